@@ -1,0 +1,26 @@
+#pragma once
+// The one exception type of the project. Handlers never let it cross a window procedure: the
+// application-wide guard (platform/ErrorGuard.h) drops it, as the error policy wants.
+#include <stdexcept>
+#include <string>
+
+namespace glimra {
+
+class TGlimraError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Text that is not a whole number where one is expected.
+class TConvertError : public TGlimraError {
+public:
+    using TGlimraError::TGlimraError;
+};
+
+// A file that could not be read, created or written.
+class TFileError : public TGlimraError {
+public:
+    using TGlimraError::TGlimraError;
+};
+
+} // namespace glimra
