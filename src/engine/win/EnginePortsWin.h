@@ -1,0 +1,59 @@
+#pragma once
+// The engine's ports over the Win32 components: the window list and window commands, the
+// master volume and the global hotkey. Adapters only: no rule of the engine lives here.
+#include "engine/DesktopPort.h"
+#include "platform/DesktopWin.h"
+#include "platform/SysHotKey.h"
+#include "platform/VolumeController.h"
+#include "platform/WinList.h"
+#include "platform/Window.h"
+
+namespace glimra {
+
+class TWinDesktop : public TDesktopPort {
+public:
+    explicit TWinDesktop(TWinList& list) : list_(list) {}
+    void Refresh() override { list_.Refresh(); }
+    int Count() const override { return list_.Count(); }
+    const TWindowEntry& Entry(int index) const override { return list_.Entry(index); }
+    void ShowWindow(WindowHandle handle, TShowCommand command) override {
+        ShowWindowCommand(handle, static_cast<int>(command));
+    }
+    TPoint CursorPos() const override { return glimra::CursorPos(); }
+    void OpenWebPage(const std::string& url) override { glimra::OpenWebPage(url); }
+    void StartProgram(const std::string& path) override { ShellOpen(path, ""); }
+
+private:
+    TWinList& list_;
+};
+
+class TWinVolume : public TVolumePort {
+public:
+    explicit TWinVolume(TssVolumeController& controller) : controller_(controller) {}
+    int Volume() const override { return controller_.Volume(); }
+    void SetVolume(int volume) override { controller_.SetVolume(volume); }
+
+private:
+    TssVolumeController& controller_;
+};
+
+class TWinHotKey : public THotKeyPort {
+public:
+    explicit TWinHotKey(TSysHotKey& hotKey) : hotKey_(hotKey) {}
+    void Delete(int index) override { hotKey_.Delete(index); }
+    void Add(unsigned virtualKey, unsigned modifiers) override { hotKey_.Add(virtualKey, modifiers); }
+
+private:
+    TSysHotKey& hotKey_;
+};
+
+class TTimerSwitchOf : public TTimerSwitch {
+public:
+    explicit TTimerSwitchOf(TTimer& timer) : timer_(timer) {}
+    void SetEnabled(bool enabled) override { timer_.SetEnabled(enabled); }
+
+private:
+    TTimer& timer_;
+};
+
+} // namespace glimra

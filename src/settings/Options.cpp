@@ -1,0 +1,87 @@
+#include "settings/Options.h"
+
+namespace glimra {
+
+bool& TOptionsModel::Box(TCheckBoxId box) {
+    switch (box) {
+    case TCheckBoxId::Check_Messenger:
+        return engine_.Check_Messenger;
+    case TCheckBoxId::Check_Player:
+        return engine_.Check_Player;
+    case TCheckBoxId::Check_explorer:
+        return engine_.Check_explorer;
+    case TCheckBoxId::Check_exename:
+        return engine_.Check_exename;
+    case TCheckBoxId::chkCtrl1:
+        return engine_.chkCtrl1;
+    case TCheckBoxId::CheckMouse:
+        return engine_.CheckMouse;
+    case TCheckBoxId::CheckAuto:
+        return checkAuto_;
+    case TCheckBoxId::Check_sound:
+        return engine_.Check_sound;
+    case TCheckBoxId::Check_title:
+        return engine_.Check_title;
+    case TCheckBoxId::Check_glimra:
+        return engine_.Check_glimra;
+    }
+    return checkAuto_; // not reached: every box is named above
+}
+
+bool TOptionsModel::Checked(TCheckBoxId box) const {
+    return const_cast<TOptionsModel*>(this)->Box(box);
+}
+
+void TOptionsModel::SetChecked(TCheckBoxId box, bool checked) {
+    bool& state = Box(box);
+    if (state == checked)
+        return;
+    state = checked;
+    React(box);
+}
+
+void TOptionsModel::React(TCheckBoxId box) {
+    switch (box) {
+    case TCheckBoxId::Check_Messenger:
+    case TCheckBoxId::Check_Player:
+        SetChatRadiosEnabled(engine_.Check_Messenger);
+        break;
+    case TCheckBoxId::Check_exename:
+    case TCheckBoxId::Check_sound:
+    case TCheckBoxId::Check_title:
+    case TCheckBoxId::Check_glimra:
+        SetProgramListButtonsEnabled(engine_.Check_exename);
+        break;
+    case TCheckBoxId::chkCtrl1:
+    case TCheckBoxId::CheckMouse:
+        if (reactions_)
+            reactions_->RebindHotKey();
+        break;
+    case TCheckBoxId::CheckAuto:
+        if (reactions_)
+            reactions_->AutostartChanged(checkAuto_);
+        break;
+    case TCheckBoxId::Check_explorer:
+        break;
+    }
+}
+
+void TOptionsModel::SelectHotKeyItem(int index) {
+    engine_.cboHotkey1 = index;
+    if (reactions_)
+        reactions_->RebindHotKey();
+}
+
+void TOptionsModel::SetChatRadiosEnabled(bool enabled) {
+    chatRadiosEnabled_ = enabled;
+    if (reactions_)
+        reactions_->EnablingChanged();
+}
+
+void TOptionsModel::SetProgramListButtonsEnabled(bool enabled) {
+    programListButtonsEnabled_ = enabled;
+    if (reactions_)
+        reactions_->EnablingChanged();
+}
+
+} // namespace glimra

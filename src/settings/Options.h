@@ -1,0 +1,70 @@
+#pragma once
+// The live options: what the settings window's controls hold. The window writes every change
+// into this model at once, the engine reads it when it acts, the options store loads and saves
+// it. A check box whose state changes runs its click reaction, whether the user clicked it or
+// the store set it while loading.
+#include <string>
+
+#include "engine/EngineOptions.h"
+
+namespace glimra {
+
+enum class TCheckBoxId {
+    Check_Messenger,
+    Check_Player,
+    Check_explorer,
+    Check_exename,
+    chkCtrl1,
+    CheckMouse,
+    CheckAuto,
+    Check_sound,
+    Check_title,
+    Check_glimra,
+};
+
+// What a click on an option sets off outside the model.
+class TOptionReactions {
+public:
+    virtual ~TOptionReactions() = default;
+    virtual void RebindHotKey() = 0;
+    virtual void AutostartChanged(bool registered) = 0;
+    // The enabling of the chat radio buttons or of the program list's buttons changed.
+    virtual void EnablingChanged() = 0;
+};
+
+class TOptionsModel {
+public:
+    TEngineOptions& Engine() noexcept { return engine_; }
+    const TEngineOptions& Engine() const noexcept { return engine_; }
+
+    bool Checked(TCheckBoxId box) const;
+    // A click on a check box, or the store setting one: reacts only when the state changes.
+    void SetChecked(TCheckBoxId box, bool checked);
+    // A choice in the hotkey drop-down (-1: no item selected).
+    void SelectHotKeyItem(int index);
+
+    bool ChatRadiosEnabled() const noexcept { return chatRadiosEnabled_; }
+    bool ProgramListButtonsEnabled() const noexcept { return programListButtonsEnabled_; }
+    void SetChatRadiosEnabled(bool enabled);
+    void SetProgramListButtonsEnabled(bool enabled);
+
+    const std::string& ChatNick() const noexcept { return chatNick_; }
+    void SetChatNick(std::string nick) { chatNick_ = std::move(nick); }
+
+    void SetReactions(TOptionReactions* reactions) noexcept { reactions_ = reactions; }
+
+private:
+    bool& Box(TCheckBoxId box);
+    void React(TCheckBoxId box);
+
+    // As the window is created: every box unchecked, the first radio button of each group
+    // checked, every control enabled.
+    TEngineOptions engine_;
+    bool checkAuto_ = false;
+    std::string chatNick_;
+    bool chatRadiosEnabled_ = true;
+    bool programListButtonsEnabled_ = true;
+    TOptionReactions* reactions_ = nullptr;
+};
+
+} // namespace glimra

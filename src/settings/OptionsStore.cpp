@@ -1,0 +1,131 @@
+#include "settings/OptionsStore.h"
+
+#include <array>
+
+#include "common/IniProfile.h"
+#include "common/Text.h"
+#include "engine/KeyTable.h"
+
+namespace glimra {
+
+namespace {
+
+struct TOptionKey {
+    const char* name;
+    const char* defaultValue;
+    std::string TOptionFileValues::*value;
+};
+
+// The order in which keys are read and written.
+const std::array<TOptionKey, 17> kOptionKeys{{
+    {"Check_Messenger", "1", &TOptionFileValues::Check_Messenger},
+    {"Check_Player", "1", &TOptionFileValues::Check_Player},
+    {"Check_explorer", "1", &TOptionFileValues::Check_explorer},
+    {"Check_exename", "0", &TOptionFileValues::Check_exename},
+    {"chkCtrl1", "0", &TOptionFileValues::chkCtrl1},
+    {"cboHotkey1", "76", &TOptionFileValues::cboHotkey1},
+    {"ShowState", "0", &TOptionFileValues::ShowState},
+    {"AutoExcute", "1", &TOptionFileValues::AutoExcute},
+    {"Check_sound", "0", &TOptionFileValues::Check_sound},
+    {"RadioChatOnly", "1", &TOptionFileValues::RadioChatOnly},
+    {"Check_title", "0", &TOptionFileValues::Check_title},
+    {"Check_glimra", "1", &TOptionFileValues::Check_glimra},
+    {"HideState", "0", &TOptionFileValues::HideState},
+    {"ChatNick", "", &TOptionFileValues::ChatNick},
+    {"HideState_web", "", &TOptionFileValues::HideState_web},
+    {"HideState_pro", "", &TOptionFileValues::HideState_pro},
+    {"CheckMouse", "0", &TOptionFileValues::CheckMouse},
+}};
+
+constexpr int kDefaultHotKeyItem = 76; // "F8"
+
+bool NotZero(const std::string& value) { return value != "0"; }
+bool ExactlyOne(const std::string& value) { return value == "1"; }
+const char* AsFlag(bool on) { return on ? "1" : "0"; }
+
+// A value that is not a whole number takes the default item, so the load goes on; a number
+// outside the list leaves no item selected.
+int HotKeyItemOf(const std::string& value) {
+    const int item = TryStrToInt(value).value_or(kDefaultHotKeyItem);
+    const int count = static_cast<int>(KeyNames().size());
+    return item >= 0 && item < count ? item : -1;
+}
+
+void ApplyHideState(const std::string& value, TEngineOptions& engine) {
+    if (value == "0")
+        engine.HideState = THideState::kHideOnly;
+    else if (value == "1")
+        engine.HideState = THideState::kOpenWebPage;
+    else if (value == "2")
+        engine.HideState = THideState::kStartProgram;
+}
+
+} // namespace
+
+TOptionFileValues ReadOptionValues(const std::string& optionsPath, const std::string& configPath) {
+    TOptionFileValues values;
+    for (const TOptionKey& key : kOptionKeys)
+        values.*key.value = ReadIniValue(optionsPath, kOptionSection, key.name, key.defaultValue);
+    values.TrayAutoHideN = ReadIniValue(configPath, kOptionSection, "TrayAutoHideN", "0");
+    return values;
+}
+
+void ApplyOptionValues(const TOptionFileValues& values, TOptionsModel& options,
+                       TOptionsLoadHooks& hooks) {
+    TEngineOptions& engine = options.Engine();
+    engine.RadioChatWindow = values.RadioChatOnly == "0";
+
+    options.SetChecked(TCheckBoxId::Check_Messenger, NotZero(values.Check_Messenger));
+    options.SetChatRadiosEnabled(NotZero(values.Check_Messenger));
+    options.SetChecked(TCheckBoxId::Check_Player, NotZero(values.Check_Player));
+    options.SetChecked(TCheckBoxId::Check_explorer, NotZero(values.Check_explorer));
+    options.SetChecked(TCheckBoxId::Check_exename, NotZero(values.Check_exename));
+    if (!NotZero(values.Check_exename))
+        options.SetProgramListButtonsEnabled(false);
+    options.SetChecked(TCheckBoxId::chkCtrl1, NotZero(values.chkCtrl1));
+    engine.cboHotkey1 = HotKeyItemOf(values.cboHotkey1);
+    options.SetChecked(TCheckBoxId::CheckMouse, NotZero(values.CheckMouse));
+    engine.ShowStateRadio2 = values.ShowState == "1";
+    options.SetChecked(TCheckBoxId::CheckAuto, ExactlyOne(values.AutoExcute));
+    if (ExactlyOne(values.TrayAutoHideN))
+        hooks.HideTrayIcon();
+    hooks.LoadLists();
+    options.SetChecked(TCheckBoxId::Check_sound, ExactlyOne(values.Check_sound));
+    options.SetChecked(TCheckBoxId::Check_title, ExactlyOne(values.Check_title));
+    options.SetChecked(TCheckBoxId::Check_glimra, ExactlyOne(values.Check_glimra));
+    ApplyHideState(values.HideState, engine);
+    options.SetChatNick(values.ChatNick);
+    engine.HideStateWeb = values.HideState_web;
+    engine.HideStateProgram = values.HideState_pro;
+}
+
+TOptionFileValues OptionValuesOf(const TOptionsModel& options) {
+    const TEngineOptions& engine = options.Engine();
+    TOptionFileValues values;
+    values.Check_Messenger = AsFlag(engine.Check_Messenger);
+    values.Check_Player = AsFlag(engine.Check_Player);
+    values.Check_explorer = AsFlag(engine.Check_explorer);
+    values.Check_exename = AsFlag(engine.Check_exename);
+    values.chkCtrl1 = AsFlag(engine.chkCtrl1);
+    values.cboHotkey1 = std::to_string(engine.cboHotkey1);
+    values.ShowState = AsFlag(engine.ShowStateRadio2);
+    values.AutoExcute = AsFlag(options.Checked(TCheckBoxId::CheckAuto));
+    values.Check_sound = AsFlag(engine.Check_sound);
+    values.RadioChatOnly = AsFlag(!engine.RadioChatWindow);
+    values.Check_title = AsFlag(engine.Check_title);
+    values.Check_glimra = AsFlag(engine.Check_glimra);
+    values.HideState = std::to_string(static_cast<int>(engine.HideState));
+    values.ChatNick = options.ChatNick();
+    values.HideState_web = engine.HideStateWeb;
+    values.HideState_pro = engine.HideStateProgram;
+    values.CheckMouse = AsFlag(engine.CheckMouse);
+    return values;
+}
+
+void SaveOptions(const TOptionsModel& options, const std::string& optionsPath) {
+    const TOptionFileValues values = OptionValuesOf(options);
+    for (const TOptionKey& key : kOptionKeys)
+        WriteIniValue(optionsPath, kOptionSection, key.name, values.*key.value);
+}
+
+} // namespace glimra

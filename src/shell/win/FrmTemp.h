@@ -1,0 +1,41 @@
+#pragma once
+// The tray host: the application's main window, never shown. It carries the tray icon and its
+// menu; closing it ends the program.
+#include <functional>
+#include <windows.h>
+
+#include "platform/Handles.h"
+#include "platform/TrayIcon.h"
+#include "platform/Window.h"
+
+namespace glimra {
+
+class Tfrm_temp : public TForm {
+public:
+    explicit Tfrm_temp(HWND applicationWindow);
+    ~Tfrm_temp() override;
+
+    void SetTrayIconActive(bool active) { RxTrayIcon.SetActive(active); }
+    bool TrayIconActive() const noexcept { return RxTrayIcon.Active(); }
+    // The tray menu's "단축키 동작" switch: while it is off the triggers do nothing.
+    bool HotKeyEnabled() const;
+
+    std::function<void()> OnOpenSettings;
+    std::function<void()> OnStartStep;
+
+protected:
+    bool IsMainForm() const override { return true; }
+
+private:
+    static TMenuHolder CreatePopupMenuItems();
+    void PopupMenuCommand(UINT commandId);
+    void StartTimerTimer();
+    void EnableHotKeyClick();
+
+    TIconHolder icon_;
+    TMenuHolder PopupMenu;
+    TTrayIcon RxTrayIcon;
+    TTimer StartTimer;
+};
+
+} // namespace glimra

@@ -1,0 +1,45 @@
+// Ostrel's program body: one copy per desktop, the two permanent windows, the message loop.
+#include <windows.h>
+
+#include "platform/Application.h"
+#include "platform/Handles.h"
+#include "settings/win/FrmMain.h"
+#include "shell/win/FrmTemp.h"
+
+namespace glimra {
+namespace {
+
+// Lets the settings window reach the tray host without knowing its class.
+class TTrayHostLink : public TTrayHost {
+public:
+    explicit TTrayHostLink(Tfrm_temp& form) : form_(form) {}
+    void SetTrayIconActive(bool active) override { form_.SetTrayIconActive(active); }
+    bool HotKeyEnabled() const override { return form_.HotKeyEnabled(); }
+
+private:
+    Tfrm_temp& form_;
+};
+
+int RunOstrel() {
+    TApplication application;
+    Tfrm_temp frm_temp(application.Handle());
+    TTrayHostLink trayHost(frm_temp);
+    Tfrm_main frm_main(application, trayHost);
+    frm_temp.OnOpenSettings = [&frm_main] { frm_main.OpenFromTray(); };
+    return application.Run();
+}
+
+} // namespace
+} // namespace glimra
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // The mutex is held, never released by hand, for the life of the process; a copy that finds
+    // it already there ends at once without a word.
+    HANDLE created = CreateMutexW(nullptr, TRUE, L"Ostrel");
+    const DWORD lastError = GetLastError();
+    glimra::TKernelHandle mutex(created);
+    if (!mutex || lastError != ERROR_SUCCESS)
+        return 0;
+    glimra::RunOstrel();
+    return 0;
+}
