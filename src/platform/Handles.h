@@ -1,0 +1,104 @@
+#pragma once
+// One small move-only holder per kind of handle. Each frees its handle with the one function
+// that fits it, so no handle outlives the object that opened it.
+#include <utility>
+#include <windows.h>
+
+namespace glimra {
+
+template <class Handle, class Traits> class THandleHolder {
+public:
+    THandleHolder() noexcept = default;
+    explicit THandleHolder(Handle handle) noexcept : handle_(handle) {}
+    THandleHolder(THandleHolder&& other) noexcept : handle_(other.release()) {}
+    THandleHolder& operator=(THandleHolder&& other) noexcept {
+        if (this != &other)
+            reset(other.release());
+        return *this;
+    }
+    THandleHolder(const THandleHolder&) = delete;
+    THandleHolder& operator=(const THandleHolder&) = delete;
+    ~THandleHolder() { reset(); }
+
+    Handle get() const noexcept { return handle_; }
+    explicit operator bool() const noexcept { return Traits::IsValid(handle_); }
+    Handle release() noexcept { return std::exchange(handle_, Traits::Invalid()); }
+    void reset(Handle handle = Traits::Invalid()) noexcept {
+        if (Traits::IsValid(handle_))
+            Traits::Close(handle_);
+        handle_ = handle;
+    }
+
+private:
+    Handle handle_ = Traits::Invalid();
+};
+
+// Kernel objects: a null handle and INVALID_HANDLE_VALUE both mean "none".
+struct TKernelHandleTraits {
+    static HANDLE Invalid() noexcept { return nullptr; }
+    static bool IsValid(HANDLE h) noexcept { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE h) noexcept { CloseHandle(h); }
+};
+using TKernelHandle = THandleHolder<HANDLE, TKernelHandleTraits>;
+
+template <class H, auto CloseFn> struct TNullInvalidTraits {
+    static H Invalid() noexcept { return nullptr; }
+    static bool IsValid(H h) noexcept { return h != nullptr; }
+    static void Close(H h) noexcept { CloseFn(h); }
+};
+
+using TWindowHolder = THandleHolder<HWND, TNullInvalidTraits<HWND, &DestroyWindow>>;
+using TIconHolder = THandleHolder<HICON, TNullInvalidTraits<HICON, &DestroyIcon>>;
+using TMenuHolder = THandleHolder<HMENU, TNullInvalidTraits<HMENU, &DestroyMenu>>;
+using TRegKeyHolder = THandleHolder<HKEY, TNullInvalidTraits<HKEY, &RegCloseKey>>;
+
+// A COM interface pointer that releases its reference when it goes.
+template <class I> class TComPtr {
+public:
+    TComPtr() noexcept = default;
+    TComPtr(TComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    TComPtr& operator=(TComPtr&& other) noexcept {
+        if (this != &other) {
+            reset();
+            p_ = std::exchange(other.p_, nullptr);
+        }
+        return *this;
+    }
+    TComPtr(const TComPtr&) = delete;
+    TComPtr& operator=(const TComPtr&) = delete;
+    ~TComPtr() { reset(); }
+
+    I* get() const noexcept { return p_; }
+    I* operator->() const noexcept { return p_; }
+    explicit operator bool() const noexcept { return p_ != nullptr; }
+    // For the out-parameter of a creating call; drops what was held.
+    I** put() noexcept {
+        reset();
+        return &p_;
+    }
+    void** put_void() noexcept { return reinterpret_cast<void**>(put()); }
+    void reset() noexcept {
+        if (p_)
+            std::exchange(p_, nullptr)->Release();
+    }
+
+private:
+    I* p_ = nullptr;
+};
+
+// COM for the life of the object on this thread; balanced only when the start succeeded.
+class TComApartment {
+public:
+    TComApartment() noexcept : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    TComApartment(const TComApartment&) = delete;
+    TComApartment& operator=(const TComApartment&) = delete;
+    ~TComApartment() {
+        if (ok_)
+            CoUninitialize();
+    }
+
+private:
+    bool ok_;
+};
+
+} // namespace glimra
