@@ -1,0 +1,133 @@
+# shellcheck shell=bash
+# One Wine environment per run: a private X display, a Korean glibc locale, a prefix copied from
+# a template, a persistent wineserver. Source this file, then:
+#   wine_env_start BUILD_DIR   # exports DISPLAY, WINEPREFIX, LOCPATH, LANG, ... and installs traps
+#   ...run programs under wine...
+#   wine_env_stop              # also runs from the EXIT trap, so an early exit still cleans up
+
+WINE_ENV_XVFB_PID=""
+WINE_ENV_ACTIVE=0
+
+wine_env__log() { printf 'wine-env: %s\n' "$*" >&2; }
+
+# Xvfb picks the display number itself (-displayfd), so parallel runs never race for one.
+wine_env__start_xvfb() {
+  local dir=$1 numfile="$1/xvfb.display"
+  rm -f "$numfile"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numfile" >"$dir/xvfb.log" 2>&1 &
+  WINE_ENV_XVFB_PID=$!
+  local i
+  for ((i = 0; i < 100; i++)); do
+    if ! kill -0 "$WINE_ENV_XVFB_PID" 2>/dev/null; then
+      wine_env__log "Xvfb died, see $dir/xvfb.log"
+      WINE_ENV_XVFB_PID=""
+      return 1
+    fi
+    if [ -s "$numfile" ]; then
+      export DISPLAY=":$(tr -dc '0-9' <"$numfile")"
+      if xdpyinfo >/dev/null 2>&1; then
+        return 0
+      fi
+    fi
+    sleep 0.1
+  done
+  wine_env__log "Xvfb did not come up within 10 s"
+  return 1
+}
+
+# Without the compiled glibc locale Wine ignores LANG and falls back to code page 1252.
+wine_env__locale() {
+  local dir="$1/locale"
+  if [ ! -f "$dir/ko_KR.UTF-8/LC_CTYPE" ]; then
+    mkdir -p "$dir"
+    # localedef exits 1 on mere warnings; the compiled files are what count.
+    localedef -i ko_KR -f UTF-8 "$dir/ko_KR.UTF-8" >/dev/null 2>&1 || true
+    if [ ! -f "$dir/ko_KR.UTF-8/LC_CTYPE" ]; then
+      wine_env__log "localedef ko_KR.UTF-8 failed"
+      return 1
+    fi
+  fi
+  export LOCPATH="$dir"
+  export LANG=ko_KR.UTF-8
+  unset LC_ALL LANGUAGE
+}
+
+# Wine cannot play or mix without an endpoint; a null device gives it one on machines with no card.
+wine_env__alsa() {
+  local file="$1/alsa-null.conf"
+  cat >"$file" <<'EOF'
+pcm.!default { type null }
+ctl.!default { type hw card 0 }
+EOF
+  export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$file"
+}
+
+# Booting a prefix takes 10+ s; a template booted once per build tree costs 1 s to copy afterwards.
+wine_env__template() {
+  local template="$1/wineprefix-template"
+  [ -f "$template/system.reg" ] && [ -f "$template/.glimra-ready" ] && return 0
+  local tmp="$template.tmp.$$"
+  rm -rf "$tmp"
+  wine_env__log "creating Wine prefix template (once per build tree)"
+  (
+    export WINEPREFIX="$tmp"
+    wine wineboot -i </dev/null >/dev/null 2>&1
+    # Without a window manager every hide or destroy of a managed window stalls about 2 s.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+      </dev/null >/dev/null 2>&1
+    cp /usr/share/wine/fonts/marlett.ttf "$tmp/drive_c/windows/Fonts/"
+    wineserver -k 2>/dev/null || true
+    wineserver -w
+  ) || { rm -rf "$tmp"; return 1; }
+  if [ ! -f "$tmp/system.reg" ]; then
+    wine_env__log "wineboot did not create a prefix"
+    rm -rf "$tmp"
+    return 1
+  fi
+  touch "$tmp/.glimra-ready"
+  rm -rf "$template"
+  mv "$tmp" "$template"
+}
+
+wine_env_start() {
+  local build_dir
+  build_dir=$(realpath -m "${1:?usage: wine_env_start BUILD_DIR}")
+  mkdir -p "$build_dir"
+
+  trap 'wine_env_stop' EXIT
+  trap 'wine_env_stop; exit 130' INT
+  trap 'wine_env_stop; exit 143' TERM
+  WINE_ENV_ACTIVE=1
+
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  wine_env__start_xvfb "$build_dir" || return 1
+  wine_env__locale "$build_dir" || return 1
+  wine_env__alsa "$build_dir"
+  wine_env__template "$build_dir" || return 1
+
+  export WINEPREFIX="$build_dir/wineprefix"
+  rm -rf "$WINEPREFIX"
+  cp -a "$build_dir/wineprefix-template" "$WINEPREFIX"
+
+  # Wine's services must start before the first test: otherwise they inherit that test's output
+  # pipe and ctest waits for it forever.
+  wineserver -p
+  wine wineboot </dev/null >/dev/null 2>&1
+  wine_env__log "ready: DISPLAY=$DISPLAY WINEPREFIX=$WINEPREFIX"
+}
+
+wine_env_stop() {
+  [ "$WINE_ENV_ACTIVE" = 1 ] || return 0
+  WINE_ENV_ACTIVE=0
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+  fi
+  if [ -n "$WINE_ENV_XVFB_PID" ]; then
+    kill "$WINE_ENV_XVFB_PID" 2>/dev/null || true
+    wait "$WINE_ENV_XVFB_PID" 2>/dev/null || true
+    WINE_ENV_XVFB_PID=""
+  fi
+  trap - EXIT INT TERM
+}
