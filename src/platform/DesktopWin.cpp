@@ -1,0 +1,31 @@
+#include "platform/DesktopWin.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "common/win/WideText.h"
+
+namespace glimra {
+
+void ShowWindowCommand(WindowHandle handle, int command) {
+    ShowWindow(reinterpret_cast<HWND>(handle), command);
+}
+
+TPoint CursorPos() {
+    POINT point{};
+    if (!GetCursorPos(&point))
+        return {};
+    return {static_cast<int>(point.x), static_cast<int>(point.y)};
+}
+
+void ShellOpen(const std::string& file, const std::string& parameters) {
+    const std::wstring wideFile = Utf8ToWide(file);
+    const std::wstring wideParameters = Utf8ToWide(parameters);
+    ShellExecuteW(nullptr, L"open", wideFile.c_str(),
+                  wideParameters.empty() ? nullptr : wideParameters.c_str(), nullptr,
+                  SW_SHOWNORMAL);
+}
+
+void OpenWebPage(const std::string& url) { ShellOpen("iexplore", url); }
+
+} // namespace glimra

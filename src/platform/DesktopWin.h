@@ -1,0 +1,22 @@
+#pragma once
+// Commands the engine sends to the desktop. Results are not reported: a window that vanished
+// or a program that did not start is simply not acted on.
+#include <string>
+
+#include "engine/Geometry.h"
+#include "engine/WindowEntry.h"
+
+namespace glimra {
+
+// command is one of SW_HIDE (0), SW_SHOWNORMAL (1), SW_MINIMIZE (6).
+void ShowWindowCommand(WindowHandle handle, int command);
+
+// Pointer position in screen pixels; (0, 0) when the system cannot tell.
+TPoint CursorPos();
+
+// Opens a file, program or URL the way the shell would; empty parameters are passed as none.
+void ShellOpen(const std::string& file, const std::string& parameters);
+
+void OpenWebPage(const std::string& url);
+
+} // namespace glimra

@@ -1,0 +1,35 @@
+#pragma once
+// The list of other programs' top-level windows the engine may act on: the windows a user
+// would find on the taskbar, including hidden ones.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/WindowEntry.h"
+
+namespace glimra {
+
+// Whether a window with these style bits would get a taskbar button of its own. A popup only
+// counts when it looks like an application window (system menu, minimise box, not disabled).
+bool PassesTaskbarTest(std::uint32_t style) noexcept;
+
+// Cheap fingerprint of a set of windows; the list is rebuilt only when it changes.
+std::uint32_t HandleSum(const std::vector<WindowHandle>& handles) noexcept;
+
+class TWinList {
+public:
+    // Collects no more windows than this in one pass.
+    static constexpr int MaxWindows = 256;
+
+    void Refresh();
+    int Count() const noexcept { return static_cast<int>(entries_.size()); }
+    const TWindowEntry& Entry(int index) const { return entries_.at(static_cast<size_t>(index)); }
+
+private:
+    void Rebuild(const std::vector<WindowHandle>& handles);
+
+    std::vector<TWindowEntry> entries_;
+    std::optional<std::uint32_t> lastSum_;
+};
+
+} // namespace glimra
