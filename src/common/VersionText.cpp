@@ -1,0 +1,35 @@
+#include "common/VersionText.h"
+
+#include "common/Cp949.h"
+#include "common/FileIO.h"
+#include "common/Text.h"
+
+namespace glimra {
+namespace {
+std::string JoinLinesWithCrLf(const std::string& text) {
+    std::string joined;
+    for (const std::string& line : SplitLines(text))
+        joined += line + "\r\n";
+    return joined;
+}
+} // namespace
+
+std::string ReadVersionText(const std::string& path) noexcept {
+    try {
+        const auto bytes = ReadWholeFile(path);
+        if (!bytes)
+            return {};
+        return TrimControl(JoinLinesWithCrLf(Cp949ToUtf8(*bytes)));
+    } catch (...) {
+        return {};
+    }
+}
+
+void WriteVersionText(const std::string& path, const std::string& text) noexcept {
+    try {
+        WriteFileAtomically(path, Utf8ToCp949(JoinLinesWithCrLf(text)));
+    } catch (...) {
+    }
+}
+
+} // namespace glimra

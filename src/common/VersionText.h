@@ -1,0 +1,16 @@
+#pragma once
+// The version file "version.ini": plain text in code page 949 whose whole content is the
+// version; not an INI file despite its name.
+#include <string>
+
+namespace glimra {
+
+// The file's lines joined again with CR LF, with codes 0 to 32 removed from both ends; empty
+// when the file is missing or cannot be read. Never throws.
+std::string ReadVersionText(const std::string& path) noexcept;
+
+// Writes the text's lines, each followed by CR LF, replacing the file. Errors are swallowed:
+// the old file then stays as it was.
+void WriteVersionText(const std::string& path, const std::string& text) noexcept;
+
+} // namespace glimra

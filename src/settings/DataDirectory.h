@@ -1,0 +1,38 @@
+#pragma once
+// Where the options file and the two list files live. Earlier installations kept them in the
+// Windows system directory, and that stays the place while the program may write there; where
+// it may not (a standard user on a current Windows), a folder of the user's own takes over.
+#include <string>
+
+namespace glimra {
+
+inline constexpr const char* kOptionsFileName = "Ostrel060216.ini";
+inline constexpr const char* kProgramListFileName = "Ostrel060216.dat";
+inline constexpr const char* kTitleListFileName = "Ostrel060217.dat";
+
+// What the choice depends on, gathered by the platform side.
+struct TDataDirectoryFacts {
+    std::string overrideDirectory; // GLIMRA_DATA_DIR, empty when not set
+    std::string systemDirectory;
+    bool systemDirectoryWritable = false;
+    std::string userDirectory; // the per-user folder under the application data
+};
+
+struct TDataDirectoryChoice {
+    std::string directory;
+    // Where files of an earlier installation may still be found, or empty.
+    std::string legacyDirectory;
+};
+
+TDataDirectoryChoice ChooseDataDirectory(const TDataDirectoryFacts& facts);
+
+// The file's path in the chosen directory. A file that exists only in the legacy directory is
+// copied over first, so the user's earlier settings and lists are kept.
+std::string DataFilePath(const TDataDirectoryChoice& choice, const std::string& fileName);
+
+// The paths the program uses (the platform side gathers the facts on each call).
+std::string OptionsFilePath();
+std::string ProgramListFilePath();
+std::string TitleListFilePath();
+
+} // namespace glimra
