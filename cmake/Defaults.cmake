@@ -2,6 +2,10 @@
 function(glimra_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wshadow
                                            -Wnon-virtual-dtor -Wconversion -Wno-sign-conversion)
+  # GCC 12 reports false overlaps in inlined std::string concatenation at -O3 (GCC bug 105329).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(WIN32)
     target_compile_definitions(${target} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
                                                  _WIN32_WINNT=0x0601 WINVER=0x0601)
@@ -16,7 +20,6 @@ function(glimra_test name)
   glimra_defaults(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
   if(WIN32)
-    target_link_options(${name} PRIVATE -municode)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 120 LABELS windows)
   else()

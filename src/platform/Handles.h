@@ -3,6 +3,7 @@
 // that fits it, so no handle outlives the object that opened it.
 #include <utility>
 #include <windows.h>
+#include <objbase.h>
 
 namespace glimra {
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <windows.h>
+#include <shellapi.h>
 
 #include "platform/Window.h"
 

@@ -8,11 +8,13 @@ namespace glimra {
 namespace {
 
 void RegisterClassOnce(const wchar_t* className, HICON icon, WNDPROC procedure) {
-    WNDCLASSEXW existing{sizeof(existing)};
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof(existing);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     if (GetClassInfoExW(instance, className, &existing))
         return;
-    WNDCLASSEXW wc{sizeof(wc)};
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = procedure;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
