@@ -1,4 +1,5 @@
 // The codec on the native build: glibc's iconv, whose CP949 table matches the system's.
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <stdexcept>
@@ -18,10 +19,10 @@ public:
     TIconv& operator=(const TIconv&) = delete;
     ~TIconv() { iconv_close(cd_); }
 
-    // Converts all of input; at a sequence it cannot take it emits the replacement and skips
-    // the bytes that skipLength says belong to that sequence.
-    template <class Skip>
-    std::string Convert(std::string_view input, std::string_view replacement, Skip skipLength) {
+    // Converts all of input; at a sequence it cannot take it skips the bytes that skipLength
+    // says belong to that sequence and emits what replacementFor gives for them.
+    template <class Skip, class Replacement>
+    std::string Convert(std::string_view input, Skip skipLength, Replacement replacementFor) {
         std::string output;
         char buffer[256];
         char* in = const_cast<char*>(input.data());
@@ -32,8 +33,8 @@ public:
             const size_t result = iconv(cd_, &in, &inLeft, &out, &outLeft);
             output.append(buffer, static_cast<size_t>(out - buffer));
             if (result == static_cast<size_t>(-1) && errno != E2BIG) {
-                output += replacement;
                 const size_t skip = std::min(inLeft, skipLength(std::string_view(in, inLeft)));
+                output += replacementFor(skip);
                 in += skip;
                 inLeft -= skip;
                 iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -64,12 +65,14 @@ size_t Cp949SequenceLength(std::string_view text) {
 
 std::string Utf8ToCp949(std::string_view utf8) {
     thread_local TIconv codec("CP949", "UTF-8");
-    return codec.Convert(utf8, "?", Utf8SequenceLength);
+    // The system converts per UTF-16 unit: a character beyond the basic plane gives two marks.
+    return codec.Convert(utf8, Utf8SequenceLength,
+                         [](size_t skipped) { return skipped == 4 ? "??" : "?"; });
 }
 
 std::string Cp949ToUtf8(std::string_view cp949) {
     thread_local TIconv codec("UTF-8", "CP949");
-    return codec.Convert(cp949, "\xEF\xBF\xBD", Cp949SequenceLength);
+    return codec.Convert(cp949, Cp949SequenceLength, [](size_t) { return "\xEF\xBF\xBD"; });
 }
 
 } // namespace glimra
