@@ -37,8 +37,6 @@ const std::array<TOptionKey, 17> kOptionKeys{{
     {"CheckMouse", "0", &TOptionFileValues::CheckMouse},
 }};
 
-constexpr int kDefaultHotKeyItem = 76; // "F8"
-
 bool NotZero(const std::string& value) { return value != "0"; }
 bool ExactlyOne(const std::string& value) { return value == "1"; }
 const char* AsFlag(bool on) { return on ? "1" : "0"; }
@@ -46,9 +44,8 @@ const char* AsFlag(bool on) { return on ? "1" : "0"; }
 // A value that is not a whole number takes the default item, so the load goes on; a number
 // outside the list leaves no item selected.
 int HotKeyItemOf(const std::string& value) {
-    const int item = TryStrToInt(value).value_or(kDefaultHotKeyItem);
-    const int count = static_cast<int>(KeyNames().size());
-    return item >= 0 && item < count ? item : -1;
+    const int item = TryStrToInt(value).value_or(kDefaultKeyItem);
+    return item >= 0 && item < KeyCount() ? item : -1;
 }
 
 void ApplyHideState(const std::string& value, TEngineOptions& engine) {

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/Cp949.h"
 #include "common/Errors.h"
+#include "common/FileIO.h"
 #include "common/IniProfile.h"
 
 namespace glimra {
@@ -47,8 +49,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
+    // The files are in code page 949, as the program writes them.
     void WriteFile(const std::string& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
+        WriteFileAtomically(path, Utf8ToCp949(text));
     }
     void Load() { ApplyOptionValues(ReadOptionValues(options_, config_), model_, *recorder_); }
 

@@ -1,0 +1,63 @@
+#pragma once
+// What the engine needs of the desktop and of the program around it. The Win32 layer
+// implements these over the real components; tests use fakes that record every call.
+#include <string>
+
+#include "engine/Geometry.h"
+#include "engine/WindowEntry.h"
+
+namespace glimra {
+
+// The only three window commands the engine gives; the values are the system's own.
+enum class TShowCommand { kHide = 0, kShowNormal = 1, kMinimize = 6 };
+
+class TDesktopPort {
+public:
+    virtual ~TDesktopPort() = default;
+    virtual void Refresh() = 0;
+    virtual int Count() const = 0;
+    virtual const TWindowEntry& Entry(int index) const = 0;
+    // Fails silently for a window that is gone.
+    virtual void ShowWindow(WindowHandle handle, TShowCommand command) = 0;
+    virtual TPoint CursorPos() const = 0;
+    virtual void OpenWebPage(const std::string& url) = 0;
+    virtual void StartProgram(const std::string& path) = 0;
+};
+
+// The master volume, 0..100.
+class TVolumePort {
+public:
+    virtual ~TVolumePort() = default;
+    virtual int Volume() const = 0;
+    virtual void SetVolume(int volume) = 0;
+};
+
+// The program's own windows as the engine sees them.
+class TShellHostPort {
+public:
+    virtual ~TShellHostPort() = default;
+    // The tray menu's "단축키 동작" check mark.
+    virtual bool HotKeyEnabled() const = 0;
+    virtual void SetTrayIconActive(bool active) = 0;
+    // Closes (hides) the settings window; its close query stores the options.
+    virtual void CloseSettingsWindow() = 0;
+};
+
+// The global hotkey component: an ordered list of keys, registered under their indexes.
+class THotKeyPort {
+public:
+    virtual ~THotKeyPort() = default;
+    // Throws when the index does not exist.
+    virtual void Delete(int index) = 0;
+    // modifiers: bit 0 Shift, bit 1 Ctrl, bit 2 Alt, bit 3 Win.
+    virtual void Add(unsigned virtualKey, unsigned modifiers) = 0;
+};
+
+// A handler's own timer, switched off while the handler runs.
+class TTimerSwitch {
+public:
+    virtual ~TTimerSwitch() = default;
+    virtual void SetEnabled(bool enabled) = 0;
+};
+
+} // namespace glimra

@@ -1,0 +1,91 @@
+#include "engine/HideShow.h"
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "common/Text.h"
+#include "engine/Catalogue.h"
+
+namespace glimra {
+
+namespace {
+
+bool Contains(std::string_view title, std::string_view word) {
+    return title.find(word) != std::string_view::npos;
+}
+
+// eMule's hidden socket window must stay as it is, or the program misbehaves.
+bool ExcludedFromHiding(std::string_view title) {
+    return Contains(title, "CAsyncSocket") && Contains(title, "eMule");
+}
+
+// Helper windows of players and sockets that were never meant to be seen.
+bool ExcludedFromShowing(std::string_view title) {
+    constexpr std::array<std::string_view, 5> kWords{"MCI", "Socket", "ActiveMovie", "AC3Filter",
+                                                     "afreeca multiview"};
+    for (std::string_view word : kWords)
+        if (Contains(title, word))
+            return true;
+    return false;
+}
+
+// These players come back on their own after a plain hide; a round through the minimized
+// state keeps them down.
+bool IsThreeStepPlayer(std::string_view foldedExe) {
+    return foldedExe == "kmplayer.exe" || foldedExe == "player.exe" ||
+           foldedExe == "ddokddoki.exe" || foldedExe == "alsee.exe";
+}
+
+void HideTarget(const TWindowEntry& entry, TDesktopPort& desktop) {
+    if (ExcludedFromHiding(entry.title))
+        return;
+    if (IsThreeStepPlayer(FoldAscii(entry.exeName))) {
+        desktop.ShowWindow(entry.handle, TShowCommand::kHide);
+        desktop.ShowWindow(entry.handle, TShowCommand::kMinimize);
+    }
+    desktop.ShowWindow(entry.handle, TShowCommand::kHide);
+}
+
+// Messenger chat windows come back after everything else, so they end up in front.
+void ShowTarget(const TWindowEntry& entry, const TEngineOptions& options, TDesktopPort& desktop,
+                std::vector<WindowHandle>& deferredShow) {
+    if (ExcludedFromShowing(entry.title))
+        return;
+    if (options.ShowStateRadio2)
+        desktop.ShowWindow(entry.handle, TShowCommand::kMinimize);
+    else if (IsWatchedChatWindow(entry))
+        deferredShow.push_back(entry.handle);
+    else
+        desktop.ShowWindow(entry.handle, TShowCommand::kShowNormal);
+}
+
+} // namespace
+
+void HideShowTargets(bool show, const TEngineOptions& options, TDesktopPort& desktop,
+                     TShellHostPort& shellHost) {
+    std::vector<WindowHandle> deferredShow;
+    desktop.Refresh();
+    const int count = desktop.Count();
+    const TDirection direction = show ? TDirection::kShowing : TDirection::kHiding;
+    for (int i = 0; i < count; ++i) {
+        // A copy: closing the settings window below may run code that refreshes the list.
+        const TWindowEntry entry = desktop.Entry(i);
+        const bool target = IsTarget(options, entry, direction);
+        if (IsOwnWindow(options, entry)) {
+            shellHost.SetTrayIconActive(show);
+            if (!show)
+                shellHost.CloseSettingsWindow();
+        }
+        if (!target)
+            continue;
+        if (show)
+            ShowTarget(entry, options, desktop, deferredShow);
+        else
+            HideTarget(entry, desktop);
+    }
+    for (WindowHandle handle : deferredShow)
+        desktop.ShowWindow(handle, TShowCommand::kShowNormal);
+}
+
+} // namespace glimra

@@ -1,0 +1,12 @@
+#pragma once
+// The one pass that clears the screen or brings it back. It keeps no record of what it hid:
+// showing is a fresh pass over the rules as they stand at that moment.
+#include "engine/DesktopPort.h"
+#include "engine/EngineOptions.h"
+
+namespace glimra {
+
+void HideShowTargets(bool show, const TEngineOptions& options, TDesktopPort& desktop,
+                     TShellHostPort& shellHost);
+
+} // namespace glimra

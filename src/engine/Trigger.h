@@ -1,0 +1,36 @@
+#pragma once
+// The trigger: the hotkey's handler, which the mouse corner calls as well. It flips between
+// hiding and showing, runs the page or program action after a hide, and takes the volume down
+// and back up around both directions.
+#include "engine/DesktopPort.h"
+#include "engine/EngineOptions.h"
+
+namespace glimra {
+
+class TTrigger {
+public:
+    TTrigger(const TEngineOptions& options, TDesktopPort& desktop, TVolumePort& volume,
+             TShellHostPort& shellHost, THotKeyPort& hotKey);
+    virtual ~TTrigger() = default;
+
+    void SysHotKeyHotKey();
+    // Drops the bound key and binds the one the options name now (key 0 when none).
+    void RegisterTriggerKey();
+
+    bool WindowsShown() const noexcept { return WindowsShown_; }
+    int SavedVolume() const noexcept { return SavedVolume_; }
+
+private:
+    void RunHideAction();
+    void SwitchSound();
+
+    const TEngineOptions& options_;
+    TDesktopPort& desktop_;
+    TVolumePort& volume_;
+    TShellHostPort& shellHost_;
+    THotKeyPort& hotKey_;
+    bool WindowsShown_ = true;
+    int SavedVolume_ = 0;
+};
+
+} // namespace glimra

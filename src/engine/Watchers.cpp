@@ -1,0 +1,60 @@
+#include "engine/Watchers.h"
+
+#include "engine/Catalogue.h"
+
+namespace glimra {
+
+namespace {
+
+// Switches the handler's own timer off for its run and on again even when the run fails, so
+// the watcher never stops for good.
+class TTimerPause {
+public:
+    explicit TTimerPause(TTimerSwitch& timer) : timer_(timer) { timer_.SetEnabled(false); }
+    TTimerPause(const TTimerPause&) = delete;
+    TTimerPause& operator=(const TTimerPause&) = delete;
+    ~TTimerPause() { timer_.SetEnabled(true); }
+
+private:
+    TTimerSwitch& timer_;
+};
+
+constexpr TPoint kCorner{0, 0};
+
+} // namespace
+
+TMouseWatcher::TMouseWatcher(const TEngineOptions& options, TDesktopPort& desktop,
+                             TTrigger& trigger, TTimerSwitch& timer)
+    : options_(options), desktop_(desktop), trigger_(trigger), timer_(timer) {}
+
+void TMouseWatcher::Tick() {
+    const TPoint position = desktop_.CursorPos();
+    if (!options_.CheckMouse)
+        return;
+    if (position == kCorner && !(LastMousePos_ == kCorner)) {
+        // Seen before the trigger runs, so an error in it cannot make the corner fire twice.
+        LastMousePos_ = position;
+        TTimerPause pause(timer_);
+        trigger_.SysHotKeyHotKey();
+    }
+    LastMousePos_ = position;
+}
+
+TNewWindowWatcher::TNewWindowWatcher(const TEngineOptions& options, TDesktopPort& desktop,
+                                     const TTrigger& trigger, TTimerSwitch& timer)
+    : options_(options), desktop_(desktop), trigger_(trigger), timer_(timer) {}
+
+void TNewWindowWatcher::Tick() {
+    TTimerPause pause(timer_);
+    if (!options_.Check_Messenger || trigger_.WindowsShown())
+        return;
+    desktop_.Refresh();
+    const int count = desktop_.Count();
+    for (int i = 0; i < count; ++i) {
+        const TWindowEntry& entry = desktop_.Entry(i);
+        if (IsWatchedChatWindow(entry))
+            desktop_.ShowWindow(entry.handle, TShowCommand::kHide);
+    }
+}
+
+} // namespace glimra
