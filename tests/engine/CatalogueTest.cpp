@@ -1,0 +1,115 @@
+#include "engine/Catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace glimra {
+namespace {
+
+TEngineOptions Defaults() {
+    TEngineOptions o;
+    o.Check_Messenger = o.Check_Player = o.Check_explorer = o.Check_glimra = true;
+    return o;
+}
+
+TEngineOptions Only(bool TEngineOptions::*flag) {
+    TEngineOptions o;
+    o.*flag = true;
+    return o;
+}
+
+struct TCase {
+    const char* what;
+    TEngineOptions options;
+    TWindowEntry entry; // handle, class, exe, title
+    bool hiding, showing;
+};
+
+TEST(Catalogue, BuiltInTables) {
+    TEngineOptions chatAndMain = Defaults();
+    chatAndMain.RadioChatWindow = true;
+    const TCase cases[] = {
+        // Table A, messenger chat windows
+        {"msn chat", Defaults(), {1, "IMWindowClass", "msnmsgr.exe", "x"}, true, true},
+        {"msn exe in capitals", Defaults(), {1, "IMWindowClass", "MSNMSGR.EXE", "x"}, true, true},
+        {"msn class in small letters", Defaults(), {1, "imwindowclass", "msnmsgr.exe", "x"}, false, false},
+        {"msn other class", Defaults(), {1, "MSNMain", "msnmsgr.exe", "x"}, false, false},
+        {"nateon chat", Defaults(), {1, "#32770", "nateonmain.exe", "대화"}, true, true},
+        {"buddy whole title", Defaults(), {1, "C", "buddybuddy.exe", "대화하기"}, true, true},
+        {"buddy longer title", Defaults(), {1, "C", "buddybuddy.exe", "대화하기 - 친구"}, false, false},
+        {"daum contains", Defaults(), {1, "C", "dame40.exe", "친구와 대화 중"}, true, true},
+        {"tachy contains", Defaults(), {1, "C", "tachy.exe", "철수님과"}, true, true},
+        {"skype chat", Defaults(), {1, "TskMultiChatForm.UnicodeClass", "skype.exe", "x"}, true, true},
+        {"messenger off", Only(&TEngineOptions::Check_Player), {1, "IMWindowClass", "msnmsgr.exe", "x"}, false, false},
+        // Table B, only with the chat+main radio button and only when hiding
+        {"main window, chat only", Defaults(), {1, "C", "msnmsgr.exe", "MSN Messenger"}, false, false},
+        {"msn main", chatAndMain, {1, "C", "msnmsgr.exe", "MSN Messenger"}, true, false},
+        {"live main", chatAndMain, {1, "C", "msnmsgr.exe", "Windows Live Messenger"}, true, false},
+        {"nateon main", chatAndMain, {1, "C", "nateonmain.exe", "NateOn"}, true, false},
+        {"buddy main", chatAndMain, {1, "C", "buddybuddy.exe", "버디버디"}, true, false},
+        {"daum main", chatAndMain, {1, "C", "dame40.exe", "Daum Touch"}, true, false},
+        {"tachy main", chatAndMain, {1, "C", "tachy.exe", "세이클럽 타키"}, true, false},
+        {"main title not whole", chatAndMain, {1, "C", "nateonmain.exe", "NateOn 2"}, false, false},
+        // Table C, players
+        {"gom", Defaults(), {1, "any", "gom.exe", ""}, true, true},
+        {"wmplayer", Defaults(), {1, "any", "WMPlayer.exe", "x"}, true, true},
+        {"kmplayer", Defaults(), {1, "any", "kmplayer.exe", "x"}, true, true},
+        {"afreeca", Defaults(), {1, "WPLAYER", "player.exe", "x"}, true, true},
+        {"other player.exe", Defaults(), {1, "Other", "player.exe", "x"}, false, false},
+        {"players off", Only(&TEngineOptions::Check_Messenger), {1, "any", "gom.exe", "x"}, false, false},
+        // Table D, the browser
+        {"ie frame", Defaults(), {1, "IEFrame", "iexplore.exe", "x"}, true, true},
+        {"ie other class", Defaults(), {1, "Internet Explorer_Hidden", "iexplore.exe", "x"}, false, false},
+        {"ie off", Only(&TEngineOptions::Check_Player), {1, "IEFrame", "iexplore.exe", "x"}, false, false},
+        {"unknown program", Defaults(), {1, "Notepad", "notepad.exe", "제목 없음"}, false, false},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(IsTarget(c.options, c.entry, TDirection::kHiding), c.hiding) << c.what;
+        EXPECT_EQ(IsTarget(c.options, c.entry, TDirection::kShowing), c.showing) << c.what;
+    }
+}
+
+TEST(Catalogue, UserLists) {
+    TEngineOptions programs = Only(&TEngineOptions::Check_exename);
+    programs.ProgramList = {"Notepad.EXE", "hwp.exe"};
+    TEngineOptions programsOff = programs;
+    programsOff.Check_exename = false;
+    TEngineOptions titles = Only(&TEngineOptions::Check_title);
+    titles.TitleList = {"", "report", "보고서"};
+    TEngineOptions playerAndList = programs;
+    playerAndList.Check_Player = true;
+    playerAndList.ProgramList.push_back("wmplayer.exe");
+    const TCase cases[] = {
+        {"listed program, folded", programs, {1, "C", "NOTEPAD.exe", "메모"}, true, true},
+        {"unlisted program", programs, {1, "C", "calc.exe", "x"}, false, false},
+        {"list switched off", programsOff, {1, "C", "notepad.exe", "x"}, false, false},
+        {"listed, ActiveMovie Window", programs, {1, "C", "hwp.exe", "ActiveMovie Window"}, false, false},
+        {"listed, title with MCI", programs, {1, "C", "hwp.exe", "MCI command handling window"}, false, false},
+        {"listed, mci in small letters", programs, {1, "C", "hwp.exe", "mci"}, true, true},
+        {"player table ignores guards", playerAndList, {1, "C", "wmplayer.exe", "ActiveMovie Window"}, true, true},
+        {"title word, both folded", titles, {1, "C", "x.exe", "Monthly REPORT - Editor"}, true, true},
+        {"korean title word", titles, {1, "C", "x.exe", "주간 보고서.hwp"}, true, true},
+        {"empty word matches nothing", titles, {1, "C", "x.exe", "anything"}, false, false},
+        {"title word with MCI", titles, {1, "C", "x.exe", "report MCI"}, false, false},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(IsTarget(c.options, c.entry, TDirection::kHiding), c.hiding) << c.what;
+        EXPECT_EQ(IsTarget(c.options, c.entry, TDirection::kShowing), c.showing) << c.what;
+    }
+}
+
+TEST(Catalogue, OwnWindowAndWatchedChatWindows) {
+    TEngineOptions o = Defaults();
+    EXPECT_TRUE(IsOwnWindow(o, {1, "TApplication", "Ostrel.exe", "Glimra"}));
+    EXPECT_TRUE(IsOwnWindow(o, {1, "Notepad", "notepad.exe", "Glimra 메모.txt"}));
+    EXPECT_FALSE(IsOwnWindow(o, {1, "TApplication", "Ostrel.exe", "glimra"}));
+    o.Check_glimra = false;
+    EXPECT_FALSE(IsOwnWindow(o, {1, "TApplication", "Ostrel.exe", "Glimra"}));
+
+    EXPECT_TRUE(IsWatchedChatWindow({1, "IMWindowClass", "MsnMsgr.exe", ""}));
+    EXPECT_TRUE(IsWatchedChatWindow({1, "#32770", "nateonmain.exe", "x"}));
+    EXPECT_FALSE(IsWatchedChatWindow({1, "TskMultiChatForm.UnicodeClass", "skype.exe", "x"}));
+    EXPECT_FALSE(IsWatchedChatWindow({1, "C", "buddybuddy.exe", "대화하기"}));
+}
+
+} // namespace
+} // namespace glimra

@@ -1,0 +1,108 @@
+#pragma once
+// Fakes of the engine's ports that write every call into one event log, so a test can check
+// the exact order of commands, tray switches, page openings and volume changes.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/DesktopPort.h"
+
+namespace glimra::testing {
+
+using TEvents = std::vector<std::string>;
+
+inline const char* CommandName(TShowCommand command) {
+    switch (command) {
+    case TShowCommand::kHide:
+        return "hide";
+    case TShowCommand::kShowNormal:
+        return "show";
+    case TShowCommand::kMinimize:
+        return "min";
+    }
+    return "?";
+}
+
+class TFakeDesktop : public TDesktopPort {
+public:
+    explicit TFakeDesktop(TEvents& events) : events_(events) {}
+    std::vector<TWindowEntry> windows;
+    TPoint cursor{500, 500};
+    int refreshes = 0;
+
+    void Refresh() override {
+        ++refreshes;
+        listed_ = windows;
+    }
+    int Count() const override { return static_cast<int>(listed_.size()); }
+    const TWindowEntry& Entry(int index) const override { return listed_.at(static_cast<size_t>(index)); }
+    void ShowWindow(WindowHandle handle, TShowCommand command) override {
+        events_.push_back(std::string(CommandName(command)) + ":" + std::to_string(handle));
+    }
+    TPoint CursorPos() const override { return cursor; }
+    void OpenWebPage(const std::string& url) override { events_.push_back("web:" + url); }
+    void StartProgram(const std::string& path) override { events_.push_back("run:" + path); }
+
+private:
+    TEvents& events_;
+    std::vector<TWindowEntry> listed_;
+};
+
+class TFakeShellHost : public TShellHostPort {
+public:
+    explicit TFakeShellHost(TEvents& events) : events_(events) {}
+    bool hotKeyEnabled = true;
+    bool HotKeyEnabled() const override { return hotKeyEnabled; }
+    void SetTrayIconActive(bool active) override { events_.push_back(active ? "tray-on" : "tray-off"); }
+    void CloseSettingsWindow() override { events_.push_back("close-settings"); }
+
+private:
+    TEvents& events_;
+};
+
+class TFakeVolume : public TVolumePort {
+public:
+    explicit TFakeVolume(TEvents& events) : events_(events) {}
+    int volume = 60;
+    int Volume() const override { return volume; }
+    void SetVolume(int value) override {
+        volume = value;
+        events_.push_back("volume:" + std::to_string(value));
+    }
+
+private:
+    TEvents& events_;
+};
+
+// Behaves like the component: deleting an index that does not exist throws.
+class TFakeHotKey : public THotKeyPort {
+public:
+    struct TKey {
+        unsigned virtualKey, modifiers;
+        bool operator==(const TKey&) const = default;
+    };
+    std::vector<TKey> keys;
+    void Delete(int index) override {
+        if (index < 0 || index >= static_cast<int>(keys.size()))
+            throw std::out_of_range("no such hotkey");
+        keys.erase(keys.begin() + index);
+    }
+    void Add(unsigned virtualKey, unsigned modifiers) override { keys.push_back({virtualKey, modifiers}); }
+};
+
+class TFakeTimer : public TTimerSwitch {
+public:
+    explicit TFakeTimer(TEvents& events, std::string name) : events_(events), name_(std::move(name)) {}
+    void SetEnabled(bool enabled) override { events_.push_back(name_ + (enabled ? "-on" : "-off")); }
+
+private:
+    TEvents& events_;
+    std::string name_;
+};
+
+inline TWindowEntry Window(WindowHandle handle, std::string exe, std::string className,
+                           std::string title) {
+    return {handle, std::move(className), std::move(exe), std::move(title)};
+}
+
+} // namespace glimra::testing

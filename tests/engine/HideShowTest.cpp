@@ -1,0 +1,91 @@
+#include "engine/HideShow.h"
+
+#include <gtest/gtest.h>
+
+#include "FakeDesktop.h"
+
+namespace glimra {
+namespace {
+
+using namespace glimra::testing;
+
+class HideShow : public ::testing::Test {
+protected:
+    HideShow() {
+        options.Check_Messenger = options.Check_Player = options.Check_explorer = true;
+        options.Check_glimra = true;
+    }
+    TEvents Pass(bool show) {
+        events.clear();
+        HideShowTargets(show, options, desktop, shell);
+        return events;
+    }
+
+    TEngineOptions options;
+    TEvents events;
+    TFakeDesktop desktop{events};
+    TFakeShellHost shell{events};
+};
+
+TEST_F(HideShow, HidesTargetsInListOrderWithThreeStepPlayers) {
+    desktop.windows = {
+        Window(1, "notepad.exe", "Notepad", "메모장"),
+        Window(2, "iexplore.exe", "IEFrame", "Naver"),
+        Window(3, "KMPlayer.exe", "TApplication", "KMPlayer"),
+        Window(4, "msnmsgr.exe", "IMWindowClass", "철수"),
+        Window(5, "emule.exe", "Afx", "eMule CAsyncSocket"),
+    };
+    options.Check_exename = true;
+    options.ProgramList = {"emule.exe"};
+    EXPECT_EQ(Pass(false), (TEvents{"hide:2", "hide:3", "min:3", "hide:3", "hide:4"}));
+    EXPECT_EQ(desktop.refreshes, 1);
+}
+
+TEST_F(HideShow, ShowsWithExclusionsAndChatWindowsLast) {
+    desktop.windows = {
+        Window(1, "nateonmain.exe", "#32770", "영희"),
+        Window(2, "iexplore.exe", "IEFrame", "Naver"),
+        Window(3, "msnmsgr.exe", "IMWindowClass", "철수"),
+        Window(4, "player.exe", "WPLAYER", "afreeca multiview"),
+        Window(5, "gom.exe", "Gom", "GomSocket"),
+        Window(6, "wmplayer.exe", "WMP", "ActiveMovie Window"),
+        Window(7, "kmplayer.exe", "KM", "AC3Filter"),
+        Window(8, "gom.exe", "Gom", "MCI"),
+        Window(9, "gom.exe", "Gom", "곰플레이어"),
+    };
+    EXPECT_EQ(Pass(true), (TEvents{"show:2", "show:9", "show:1", "show:3"}));
+}
+
+TEST_F(HideShow, TaskbarChoiceMinimizesEverythingWithoutDeferring) {
+    options.ShowStateRadio2 = true;
+    desktop.windows = {Window(1, "nateonmain.exe", "#32770", "영희"),
+                       Window(2, "iexplore.exe", "IEFrame", "Naver")};
+    EXPECT_EQ(Pass(true), (TEvents{"min:1", "min:2"}));
+}
+
+TEST_F(HideShow, OwnWindowsSwitchTheTrayAndCloseTheSettingsBeforeTheirOwnCommand) {
+    desktop.windows = {Window(1, "Ostrel.exe", "TApplication", "Glimra"),
+                       Window(2, "iexplore.exe", "IEFrame", "Glimra 홈페이지"),
+                       Window(3, "gom.exe", "Gom", "영화")};
+    EXPECT_EQ(Pass(false), (TEvents{"tray-off", "close-settings", "tray-off", "close-settings",
+                                    "hide:2", "hide:3"}));
+    EXPECT_EQ(Pass(true), (TEvents{"tray-on", "tray-on", "show:2", "show:3"}));
+    options.Check_glimra = false;
+    EXPECT_EQ(Pass(false), (TEvents{"hide:2", "hide:3"}));
+}
+
+TEST_F(HideShow, MainWindowsHiddenButNeverShown) {
+    options.RadioChatWindow = true;
+    desktop.windows = {Window(1, "nateonmain.exe", "Main", "NateOn")};
+    EXPECT_EQ(Pass(false), (TEvents{"hide:1"}));
+    EXPECT_EQ(Pass(true), TEvents{});
+}
+
+TEST_F(HideShow, NoTargetsNoCommands) {
+    desktop.windows = {Window(1, "notepad.exe", "Notepad", "메모장")};
+    EXPECT_EQ(Pass(false), TEvents{});
+    EXPECT_EQ(Pass(true), TEvents{});
+}
+
+} // namespace
+} // namespace glimra

@@ -1,0 +1,84 @@
+#include "engine/Watchers.h"
+
+#include <gtest/gtest.h>
+
+#include "FakeDesktop.h"
+
+namespace glimra {
+namespace {
+
+using namespace glimra::testing;
+
+class Watchers : public ::testing::Test {
+protected:
+    Watchers() {
+        options.Check_Messenger = options.CheckMouse = true;
+        desktop.windows = {Window(1, "nateonmain.exe", "#32770", "영희"),
+                           Window(2, "skype.exe", "TskMultiChatForm.UnicodeClass", "x"),
+                           Window(3, "msnmsgr.exe", "IMWindowClass", "철수")};
+    }
+    TEvents MouseAt(TPoint p) {
+        events.clear();
+        desktop.cursor = p;
+        mouse.Tick();
+        return events;
+    }
+
+    TEngineOptions options;
+    TEvents events;
+    TFakeDesktop desktop{events};
+    TFakeShellHost shell{events};
+    TFakeVolume volume{events};
+    TFakeHotKey hotKey;
+    TTrigger trigger{options, desktop, volume, shell, hotKey};
+    TFakeTimer mouseTimer{events, "mouse"};
+    TFakeTimer newWindowTimer{events, "watch"};
+    TMouseWatcher mouse{options, desktop, trigger, mouseTimer};
+    TNewWindowWatcher newWindows{options, desktop, trigger, newWindowTimer};
+};
+
+TEST_F(Watchers, CornerArrivalTriggersOnceWithItsTimerPaused) {
+    EXPECT_EQ(mouse.LastMousePos(), (TPoint{-1, -1}));
+    EXPECT_EQ(MouseAt({0, 0}), (TEvents{"mouse-off", "hide:1", "hide:2", "hide:3", "mouse-on"}));
+    EXPECT_FALSE(trigger.WindowsShown());
+    EXPECT_EQ(MouseAt({0, 0}), TEvents{}); // staying there
+    EXPECT_EQ(MouseAt({0, 1}), TEvents{});
+    EXPECT_EQ(MouseAt({0, 0}), (TEvents{"mouse-off", "show:2", "show:1", "show:3", "mouse-on"}));
+    EXPECT_TRUE(trigger.WindowsShown());
+}
+
+TEST_F(Watchers, OptionOffIgnoresThePointerAndKeepsTheLastPosition) {
+    MouseAt({10, 10});
+    options.CheckMouse = false;
+    EXPECT_EQ(MouseAt({0, 0}), TEvents{});
+    EXPECT_EQ(mouse.LastMousePos(), (TPoint{10, 10}));
+    // Switched on while the pointer is still parked: the last position seen was elsewhere.
+    options.CheckMouse = true;
+    EXPECT_EQ(MouseAt({0, 0}).size(), 5u);
+    EXPECT_FALSE(trigger.WindowsShown());
+}
+
+TEST_F(Watchers, CornerObeysTheTrayMenuSwitch) {
+    shell.hotKeyEnabled = false;
+    EXPECT_EQ(MouseAt({0, 0}), (TEvents{"mouse-off", "mouse-on"}));
+    EXPECT_TRUE(trigger.WindowsShown());
+}
+
+TEST_F(Watchers, NewWindowWatcherKeepsMsnAndNateOnChatWindowsDownWhileHidden) {
+    newWindows.Tick();
+    EXPECT_EQ(events, (TEvents{"watch-off", "watch-on"})); // shown: idle
+    EXPECT_EQ(desktop.refreshes, 0);
+
+    trigger.SysHotKeyHotKey();
+    events.clear();
+    newWindows.Tick();
+    EXPECT_EQ(events, (TEvents{"watch-off", "hide:1", "hide:3", "watch-on"}));
+
+    options.Check_Messenger = false;
+    events.clear();
+    newWindows.Tick();
+    EXPECT_EQ(events, (TEvents{"watch-off", "watch-on"}));
+}
+
+} // namespace
+} // namespace glimra
