@@ -74,7 +74,9 @@ void RegisterClassOnce(const std::wstring& name, std::set<std::wstring>& registe
     RegisterClassExW(&wc);
 }
 
-void CALLBACK QuitOnTimer(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); }
+void CALLBACK QuitOnTimer(HWND, UINT, UINT_PTR, DWORD) {
+    PostQuitMessage(0);
+}
 
 int RunMessageLoop(UINT lifetimeMs) {
     SetTimer(nullptr, 0, lifetimeMs, &QuitOnTimer);
@@ -172,8 +174,8 @@ int RunHotKey(const std::vector<std::wstring>& args) {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = L"GlimraHotKeyTarget";
     RegisterClassExW(&wc);
-    HWND target = CreateWindowExW(0, wc.lpszClassName, L"hotkey-target", WS_OVERLAPPEDWINDOW,
-                                  100, 100, 320, 200, nullptr, nullptr, wc.hInstance, nullptr);
+    HWND target = CreateWindowExW(0, wc.lpszClassName, L"hotkey-target", WS_OVERLAPPEDWINDOW, 100,
+                                  100, 320, 200, nullptr, nullptr, wc.hInstance, nullptr);
     ShowWindow(target, SW_SHOWNORMAL);
 
     TSysHotKey hotKey;
@@ -218,4 +220,6 @@ int Run() {
 } // namespace
 } // namespace glimra
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return glimra::Run(); }
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    return glimra::Run();
+}

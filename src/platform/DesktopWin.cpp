@@ -26,6 +26,8 @@ void ShellOpen(const std::string& file, const std::string& parameters) {
                   SW_SHOWNORMAL);
 }
 
-void OpenWebPage(const std::string& url) { ShellOpen("iexplore", url); }
+void OpenWebPage(const std::string& url) {
+    ShellOpen("iexplore", url);
+}
 
 } // namespace glimra

@@ -27,7 +27,9 @@ TSysHotKey::TSysHotKey() {
     Create(params);
 }
 
-TSysHotKey::~TSysHotKey() { UnregisterAll(); }
+TSysHotKey::~TSysHotKey() {
+    UnregisterAll();
+}
 
 void TSysHotKey::SetActive(bool active) {
     if (active == active_)
@@ -57,9 +59,9 @@ void TSysHotKey::Delete(int index) {
 
 void TSysHotKey::RegisterAt(size_t index) {
     TSlot& slot = keys_[index];
-    slot.registered = RegisterHotKey(Handle(), static_cast<int>(index),
-                                     ToSystemModifiers(slot.key.modifiers),
-                                     slot.key.virtualKey) != FALSE;
+    slot.registered =
+        RegisterHotKey(Handle(), static_cast<int>(index), ToSystemModifiers(slot.key.modifiers),
+                       slot.key.virtualKey) != FALSE;
 }
 
 void TSysHotKey::RegisterAll() {

@@ -110,8 +110,8 @@ public:
 
     std::vector<double> Channels() const override {
         std::vector<MIXERCONTROLDETAILS_UNSIGNED> values(channelCount_);
-        MIXERCONTROLDETAILS details = Details(volumeControl_, values.data(),
-                                              sizeof(MIXERCONTROLDETAILS_UNSIGNED));
+        MIXERCONTROLDETAILS details =
+            Details(volumeControl_, values.data(), sizeof(MIXERCONTROLDETAILS_UNSIGNED));
         if (mixerGetControlDetailsW(MixerObject(), &details, MIXER_GETCONTROLDETAILSF_VALUE) !=
             MMSYSERR_NOERROR)
             return {};
@@ -125,8 +125,8 @@ public:
         std::vector<MIXERCONTROLDETAILS_UNSIGNED> values(channelCount_);
         for (size_t i = 0; i < values.size() && i < levels.size(); ++i)
             values[i].dwValue = static_cast<DWORD>(std::lround(levels[i] * MixerFullScale));
-        MIXERCONTROLDETAILS details = Details(volumeControl_, values.data(),
-                                              sizeof(MIXERCONTROLDETAILS_UNSIGNED));
+        MIXERCONTROLDETAILS details =
+            Details(volumeControl_, values.data(), sizeof(MIXERCONTROLDETAILS_UNSIGNED));
         mixerSetControlDetails(MixerObject(), &details, MIXER_SETCONTROLDETAILSF_VALUE);
     }
 
@@ -225,7 +225,9 @@ TssVolumeController::TssVolumeController() : com_(std::make_unique<TCom>()) {
 
 TssVolumeController::~TssVolumeController() = default;
 
-int TssVolumeController::Volume() const { return LouderChannelPercent(backend_->Channels()); }
+int TssVolumeController::Volume() const {
+    return LouderChannelPercent(backend_->Channels());
+}
 
 void TssVolumeController::SetVolume(int volume) {
     if (volume < 0 || volume > 100)
@@ -233,6 +235,8 @@ void TssVolumeController::SetVolume(int volume) {
     backend_->SetChannels(ChannelsForPercent(backend_->Channels(), volume));
 }
 
-const char* TssVolumeController::BackendName() const noexcept { return backend_->Name(); }
+const char* TssVolumeController::BackendName() const noexcept {
+    return backend_->Name();
+}
 
 } // namespace glimra

@@ -16,7 +16,9 @@ namespace {
 constexpr int ClassBufferSize = 100; // at most 99 characters
 constexpr int TitleBufferSize = 255; // at most 254 characters
 
-HWND ToHwnd(WindowHandle handle) noexcept { return reinterpret_cast<HWND>(handle); }
+HWND ToHwnd(WindowHandle handle) noexcept {
+    return reinterpret_cast<HWND>(handle);
+}
 
 std::string WindowTitle(HWND window) {
     wchar_t buffer[TitleBufferSize] = {};
@@ -84,8 +86,7 @@ std::map<DWORD, std::string> ProcessExeNames() {
 bool PassesTaskbarTest(std::uint32_t style) noexcept {
     if ((style & WS_POPUP) == 0)
         return true;
-    return (style & WS_MINIMIZEBOX) != 0 && (style & WS_SYSMENU) != 0 &&
-           (style & WS_DISABLED) == 0;
+    return (style & WS_MINIMIZEBOX) != 0 && (style & WS_SYSMENU) != 0 && (style & WS_DISABLED) == 0;
 }
 
 std::uint32_t HandleSum(const std::vector<WindowHandle>& handles) noexcept {

@@ -1,0 +1,138 @@
+#include "platform/SysHotKey.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/Errors.h"
+
+namespace glimra {
+namespace {
+
+TEST(HotKeyModifiersTest, CallerBitsMapToSystemFlags) {
+    struct TCase {
+        unsigned bits;
+        unsigned system;
+    };
+    const TCase cases[] = {
+        {0, 0},
+        {1, MOD_SHIFT},
+        {2, MOD_CONTROL},
+        {4, MOD_ALT},
+        {8, MOD_WIN},
+        {3, MOD_SHIFT | MOD_CONTROL},
+        {15, MOD_SHIFT | MOD_CONTROL | MOD_ALT | MOD_WIN},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ToSystemModifiers(c.bits), c.system) << "bits " << c.bits;
+}
+
+// Keys nobody else on a test desktop holds: F13..F16 with Ctrl+Alt (bits 1 and 2).
+constexpr unsigned Mods = 2 | 4;
+const THotKey KeyA{VK_F13, Mods};
+const THotKey KeyB{VK_F14, Mods};
+const THotKey KeyC{VK_F15, Mods};
+
+// Whether anybody holds the key, found by trying to take it for this thread for a moment.
+bool HeldElsewhere(const THotKey& key) {
+    constexpr int probeId = 0xBEEF;
+    if (!RegisterHotKey(nullptr, probeId, ToSystemModifiers(key.modifiers), key.virtualKey))
+        return true;
+    UnregisterHotKey(nullptr, probeId);
+    return false;
+}
+
+void PumpMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+TEST(SysHotKeyTest, DeletingFromAnEmptyListRaisesAndKeepsItEmpty) {
+    TSysHotKey hotKey;
+    hotKey.SetActive(true);
+    EXPECT_THROW(hotKey.Delete(0), TGlimraError);
+    EXPECT_EQ(hotKey.Count(), 0);
+}
+
+TEST(SysHotKeyTest, DeletingAMissingIndexLeavesTheListAlone) {
+    TSysHotKey hotKey;
+    hotKey.SetActive(true);
+    hotKey.Add(KeyA.virtualKey, KeyA.modifiers);
+    for (int index : {-1, 1, 5})
+        EXPECT_THROW(hotKey.Delete(index), TGlimraError) << index;
+    ASSERT_EQ(hotKey.Count(), 1);
+    EXPECT_TRUE(hotKey.IsRegistered(0));
+    EXPECT_TRUE(HeldElsewhere(KeyA));
+}
+
+TEST(SysHotKeyTest, DeletingInTheMiddleMovesLaterKeysToTheirNewIndex) {
+    TSysHotKey hotKey;
+    hotKey.SetActive(true);
+    for (const THotKey& key : {KeyA, KeyB, KeyC})
+        hotKey.Add(key.virtualKey, key.modifiers);
+    ASSERT_TRUE(hotKey.IsRegistered(2));
+
+    hotKey.Delete(1);
+
+    ASSERT_EQ(hotKey.Count(), 2);
+    EXPECT_EQ(hotKey.Key(0), KeyA);
+    EXPECT_EQ(hotKey.Key(1), KeyC);
+    EXPECT_TRUE(hotKey.IsRegistered(0));
+    EXPECT_TRUE(hotKey.IsRegistered(1));
+    EXPECT_FALSE(HeldElsewhere(KeyB));
+    EXPECT_TRUE(HeldElsewhere(KeyC));
+    // The last key now lives under identifier 1, and nothing is left under 2.
+    EXPECT_FALSE(UnregisterHotKey(hotKey.Handle(), 2));
+    EXPECT_TRUE(UnregisterHotKey(hotKey.Handle(), 1));
+    EXPECT_FALSE(HeldElsewhere(KeyC));
+}
+
+TEST(SysHotKeyTest, AKeyHeldByAnotherIsKeptButMarkedUnregistered) {
+    constexpr int otherId = 0x77;
+    ASSERT_TRUE(
+        RegisterHotKey(nullptr, otherId, ToSystemModifiers(KeyB.modifiers), KeyB.virtualKey));
+    {
+        TSysHotKey hotKey;
+        hotKey.SetActive(true);
+        hotKey.Add(KeyA.virtualKey, KeyA.modifiers);
+        hotKey.Add(KeyB.virtualKey, KeyB.modifiers);
+        ASSERT_EQ(hotKey.Count(), 2);
+        EXPECT_TRUE(hotKey.IsRegistered(0));
+        EXPECT_FALSE(hotKey.IsRegistered(1));
+    }
+    UnregisterHotKey(nullptr, otherId);
+}
+
+TEST(SysHotKeyTest, RegistersOnlyWhileActiveAndReleasesOnDestruction) {
+    {
+        TSysHotKey hotKey;
+        hotKey.Add(KeyA.virtualKey, KeyA.modifiers);
+        EXPECT_FALSE(hotKey.IsRegistered(0));
+        EXPECT_FALSE(HeldElsewhere(KeyA));
+
+        hotKey.SetActive(true);
+        EXPECT_TRUE(hotKey.IsRegistered(0));
+        EXPECT_TRUE(HeldElsewhere(KeyA));
+
+        hotKey.SetActive(false);
+        EXPECT_FALSE(HeldElsewhere(KeyA));
+        hotKey.SetActive(true);
+    }
+    EXPECT_FALSE(HeldElsewhere(KeyA));
+}
+
+TEST(SysHotKeyTest, HotKeyMessageReportsTheIdentifierInItsLowWord) {
+    TSysHotKey hotKey;
+    std::vector<int> fired;
+    hotKey.OnHotKey = [&](int index) { fired.push_back(index); };
+    PostMessageW(hotKey.Handle(), WM_HOTKEY, 1, MAKELPARAM(MOD_CONTROL, VK_F13));
+    PostMessageW(hotKey.Handle(), WM_HOTKEY, 0x00050000 | 2, 0);
+    PumpMessages();
+    EXPECT_EQ(fired, (std::vector<int>{1, 2}));
+}
+
+} // namespace
+} // namespace glimra

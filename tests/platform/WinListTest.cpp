@@ -1,0 +1,155 @@
+#include "platform/WinList.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <windows.h>
+
+#include "TestWinProcess.h"
+#include "common/win/WideText.h"
+
+namespace glimra {
+namespace {
+
+using test::TestWinPath;
+using test::TTempDirectory;
+using test::TTestWinProcess;
+
+TEST(TaskbarTest, StyleBitsDecide) {
+    struct TCase {
+        const char* what;
+        std::uint32_t style;
+        bool passes;
+    };
+    const TCase cases[] = {
+        {"overlapped window", WS_OVERLAPPEDWINDOW, true},
+        {"no style bits at all", 0, true},
+        {"disabled window that is no popup", WS_OVERLAPPEDWINDOW | WS_DISABLED, true},
+        {"hidden application popup",
+         WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, true},
+        {"popup without system menu", WS_POPUP | WS_MINIMIZEBOX, false},
+        {"popup without minimise box", WS_POPUP | WS_SYSMENU | WS_CAPTION, false},
+        {"bare popup", WS_POPUP, false},
+        {"disabled application popup", WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_DISABLED, false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(PassesTaskbarTest(c.style), c.passes) << c.what;
+}
+
+TEST(HandleSumTest, AddsLowThirtyTwoBitsWithWraparound) {
+    EXPECT_EQ(HandleSum({}), 0u);
+    EXPECT_EQ(HandleSum({0x10, 0x20}), 0x30u);
+    EXPECT_EQ(HandleSum({0xFFFFFFFFu, 2}), 1u);
+    EXPECT_EQ(HandleSum({static_cast<WindowHandle>(0x100000005ull)}), 5u);
+}
+
+class WinListTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        processes_.clear();
+        folder_.reset(); // a copied program can only go once its process has ended
+    }
+
+    TTestWinProcess& Start(const std::vector<std::wstring>& args,
+                           const std::wstring& exe = TestWinPath()) {
+        processes_.push_back(std::make_unique<TTestWinProcess>(exe, args));
+        TTestWinProcess& process = *processes_.back();
+        EXPECT_TRUE(process.Ready()) << "testwin output:\n" << process.Output();
+        return process;
+    }
+
+    static const TWindowEntry* Find(const TWinList& list, HWND window) {
+        for (int i = 0; i < list.Count(); ++i)
+            if (list.Entry(i).handle == reinterpret_cast<WindowHandle>(window))
+                return &list.Entry(i);
+        return nullptr;
+    }
+
+    std::optional<TTempDirectory> folder_;
+    std::vector<std::unique_ptr<TTestWinProcess>> processes_;
+};
+
+TEST_F(WinListTest, ListsOnlyUnownedTitledTaskbarWindows) {
+    struct TCase {
+        const char* className;
+        std::vector<std::wstring> args;
+        bool listed;
+    };
+    const TCase cases[] = {
+        {"GlimraTestVisible", {L"--title", L"보이는 창"}, true},
+        {"GlimraTestHidden", {L"--title", L"숨은 창", L"--hidden"}, true},
+        {"GlimraTestAppPopup", {L"--title", L"app popup", L"--popup", L"--hidden"}, true},
+        {"GlimraTestUntitled", {L"--title", L""}, false},
+        {"GlimraTestBarePopup", {L"--title", L"bare popup", L"--popup-nosysmenu"}, false},
+        {"GlimraTestOwner", {L"--title", L"메신저"}, true},
+        {"GlimraTestOwned", {L"--title", L"대화 상자", L"--owner-prev"}, false},
+    };
+    std::vector<std::wstring> args;
+    for (const TCase& c : cases) {
+        args.insert(args.end(), {L"--window", L"--class", Utf8ToWide(c.className)});
+        args.insert(args.end(), c.args.begin(), c.args.end());
+    }
+    TTestWinProcess& process = Start(args);
+
+    TWinList list;
+    list.Refresh();
+    for (const TCase& c : cases) {
+        HWND window = process.Window(c.className);
+        ASSERT_NE(window, nullptr) << c.className;
+        const TWindowEntry* entry = Find(list, window);
+        EXPECT_EQ(entry != nullptr, c.listed) << c.className;
+        if (entry) {
+            EXPECT_EQ(entry->className, c.className);
+            EXPECT_EQ(entry->exeName, "testwin.exe");
+            EXPECT_EQ(Utf8ToWide(entry->title), c.args[1]);
+        }
+    }
+}
+
+TEST_F(WinListTest, ExeNameIsTheFileNameOfTheRunningCopy) {
+    folder_.emplace();
+    const std::wstring copy = folder_->Path() + L"\\msnmsgr.exe";
+    ASSERT_TRUE(CopyFileW(TestWinPath().c_str(), copy.c_str(), FALSE));
+    TTestWinProcess& process =
+        Start({L"--window", L"--class", L"GlimraTestMessenger", L"--title", L"messenger"}, copy);
+    TWinList list;
+    list.Refresh();
+    const TWindowEntry* entry = Find(list, process.Window("GlimraTestMessenger"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->exeName, "msnmsgr.exe");
+}
+
+TEST_F(WinListTest, RebuildsOnlyWhenTheSetOfWindowsChanges) {
+    HWND first = Start({L"--window", L"--class", L"GlimraTestFirst", L"--title", L"before"})
+                     .Window("GlimraTestFirst");
+    TWinList list;
+    list.Refresh();
+    ASSERT_NE(Find(list, first), nullptr);
+
+    SetWindowTextW(first, L"after");
+    list.Refresh();
+    ASSERT_NE(Find(list, first), nullptr);
+    EXPECT_EQ(Find(list, first)->title, "before");
+
+    HWND second = Start({L"--window", L"--class", L"GlimraTestSecond", L"--title", L"new"})
+                      .Window("GlimraTestSecond");
+    list.Refresh();
+    ASSERT_NE(Find(list, second), nullptr);
+    ASSERT_NE(Find(list, first), nullptr);
+    EXPECT_EQ(Find(list, first)->title, "after");
+}
+
+TEST_F(WinListTest, CollectsAtMostTheLimitInOnePass) {
+    std::vector<std::wstring> args;
+    for (int i = 0; i < TWinList::MaxWindows + 10; ++i)
+        args.insert(args.end(), {L"--window", L"--class", L"GlimraTestMany", L"--title",
+                                 L"many " + std::to_wstring(i), L"--hidden"});
+    Start(args);
+    TWinList list;
+    list.Refresh();
+    EXPECT_EQ(list.Count(), TWinList::MaxWindows);
+}
+
+} // namespace
+} // namespace glimra
