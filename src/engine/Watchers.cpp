@@ -45,9 +45,10 @@ TNewWindowWatcher::TNewWindowWatcher(const TEngineOptions& options, TDesktopPort
     : options_(options), desktop_(desktop), trigger_(trigger), timer_(timer) {}
 
 void TNewWindowWatcher::Tick() {
-    TTimerPause pause(timer_);
+    // Idle while shown: the timer need not even be paused, which keeps the idle tick free.
     if (!options_.Check_Messenger || trigger_.WindowsShown())
         return;
+    TTimerPause pause(timer_);
     desktop_.Refresh();
     const int count = desktop_.Count();
     for (int i = 0; i < count; ++i) {

@@ -66,7 +66,7 @@ TEST_F(Watchers, CornerObeysTheTrayMenuSwitch) {
 
 TEST_F(Watchers, NewWindowWatcherKeepsMsnAndNateOnChatWindowsDownWhileHidden) {
     newWindows.Tick();
-    EXPECT_EQ(events, (TEvents{"watch-off", "watch-on"})); // shown: idle
+    EXPECT_EQ(events, TEvents{}); // shown: idle
     EXPECT_EQ(desktop.refreshes, 0);
 
     trigger.SysHotKeyHotKey();
@@ -77,7 +77,7 @@ TEST_F(Watchers, NewWindowWatcherKeepsMsnAndNateOnChatWindowsDownWhileHidden) {
     options.Check_Messenger = false;
     events.clear();
     newWindows.Tick();
-    EXPECT_EQ(events, (TEvents{"watch-off", "watch-on"}));
+    EXPECT_EQ(events, TEvents{});
 }
 
 } // namespace

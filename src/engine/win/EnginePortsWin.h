@@ -17,6 +17,10 @@ public:
     int Count() const override { return list_.Count(); }
     const TWindowEntry& Entry(int index) const override { return list_.Entry(index); }
     void ShowWindow(WindowHandle handle, TShowCommand command) override {
+        // Hiding a hidden window changes nothing, but a command to another process's window
+        // costs a round trip; the new-window watcher would pay it many times a second.
+        if (command == TShowCommand::kHide && !IsWindowVisible(reinterpret_cast<HWND>(handle)))
+            return;
         ShowWindowCommand(handle, static_cast<int>(command));
     }
     TPoint CursorPos() const override { return glimra::CursorPos(); }

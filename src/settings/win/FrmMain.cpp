@@ -4,25 +4,36 @@
 #include "common/win/ExecutablePath.h"
 #include "platform/Application.h"
 #include "platform/ErrorGuard.h"
+#include "settings/DataDirectory.h"
 
 namespace glimra {
 
 namespace {
 constexpr int kClientWidth = 391;
 constexpr int kClientHeight = 728;
+constexpr UINT kNewWindowPeriodMs = 1; // the system raises it to its shortest period
+constexpr UINT kMousePeriodMs = 100;
+
+std::string ConfigFilePath() { return ExecutableDirectory() + "\\Config.ini"; }
 } // namespace
 
 Tfrm_main::Tfrm_main(TApplication& application, TTrayHost& trayHost)
     : application_(application), trayHost_(trayHost),
-      StartTimer(*this, 1, [this] { StartTimerTimer(); }) {
+      StartTimer(*this, 1, [this] { StartTimerTimer(); }),
+      NewWinDetectTimer(*this, kNewWindowPeriodMs, [this] { newWindowWatcher_->Tick(); }),
+      MouseDetectTimer(*this, kMousePeriodMs, [this] { mouseWatcher_->Tick(); }) {
     TCreateParams params;
     params.className = L"Tfrm_main";
     params.style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
     params.exStyle = WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
     params.owner = application.Handle();
     Create(params);
+    TOptionReactions& reactions = *this;
+    options_.SetReactions(&reactions);
     FormCreate();
 }
+
+Tfrm_main::~Tfrm_main() { options_.SetReactions(nullptr); }
 
 void Tfrm_main::FormCreate() {
     application_.SetTitle("Glimra");
@@ -30,12 +41,43 @@ void Tfrm_main::FormCreate() {
     SetApplicationErrorHandler([](const std::exception*) {});
     SysHotKey.SetActive(true);
     VolumeController = std::make_unique<TssVolumeController>();
+    volumePort_ = std::make_unique<TWinVolume>(*VolumeController);
+    TShellHostPort& shellHost = *this;
+    trigger_ = std::make_unique<TTrigger>(options_.Engine(), desktop_, *volumePort_, shellHost,
+                                          hotKeyPort_);
+    mouseWatcher_ = std::make_unique<TMouseWatcher>(options_.Engine(), desktop_, *trigger_,
+                                                    mouseTimerSwitch_);
+    newWindowWatcher_ = std::make_unique<TNewWindowWatcher>(options_.Engine(), desktop_,
+                                                            *trigger_, newWindowTimerSwitch_);
+    SysHotKey.OnHotKey = [this](int) { trigger_->SysHotKeyHotKey(); };
     versionText_ = ReadVersionText(ExecutableDirectory() + "\\version.ini");
     SetCaption("Glimra v" + versionText_ + "   (-_-)/");
+    NewWinDetectTimer.SetEnabled(true);
+    MouseDetectTimer.SetEnabled(true);
     StartTimer.SetEnabled(true);
 }
 
-void Tfrm_main::StartTimerTimer() { StartTimer.SetEnabled(false); }
+// The settings start step. The usage ping and the post-update notice follow the hotkey
+// binding once they exist.
+void Tfrm_main::StartTimerTimer() {
+    StartTimer.SetEnabled(false);
+    LoadOptions();
+    trigger_->RegisterTriggerKey();
+}
+
+void Tfrm_main::LoadOptions() {
+    TOptionsLoadHooks& hooks = *this;
+    ApplyOptionValues(ReadOptionValues(OptionsFilePath(), ConfigFilePath()), options_, hooks);
+}
+
+void Tfrm_main::SaveOptions() { glimra::SaveOptions(options_, OptionsFilePath()); }
+
+void Tfrm_main::RebindHotKey() { trigger_->RegisterTriggerKey(); }
+
+// The autostart entry is written by its own module once it exists.
+void Tfrm_main::AutostartChanged(bool) {}
+
+void Tfrm_main::CloseSettingsWindow() { SendMessageW(Handle(), WM_CLOSE, 0, 0); }
 
 void Tfrm_main::OpenFromTray() {
     if (!shownOnce_) {
@@ -45,6 +87,9 @@ void Tfrm_main::OpenFromTray() {
     BringToFront();
 }
 
-bool Tfrm_main::CloseQuery() { return true; }
+bool Tfrm_main::CloseQuery() {
+    SaveOptions();
+    return true;
+}
 
 } // namespace glimra
