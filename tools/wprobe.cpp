@@ -1,0 +1,182 @@
+// wprobe: looks at and pokes top-level windows from outside, for the end-to-end tests.
+//   wprobe list                  one line per top-level window:
+//                                <hwnd>\t<visible 0/1>\t<iconic 0/1>\t<class>\t<title>\t<pid>
+//   wprobe find CLASS [TITLE]    hwnds of the top-level windows matching exactly, one per line
+//   wprobe post-close HWND       posts WM_CLOSE
+//   wprobe show HWND CMD         ShowWindow with CMD = a number or hide|show|showna|minimize|
+//                                restore|maximize|normal
+// hwnds are written as 0x-prefixed hex and read as hex with or without the prefix. Output is
+// UTF-8; tab, CR, LF and backslash inside class or title are escaped as \t \r \n \\ so that a
+// line is always one window. Exit code: 0 success, 1 nothing found / no such window, 2 usage.
+#include "common/win/WideText.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cwchar>
+#include <fcntl.h>
+#include <io.h>
+#include <string>
+#include <vector>
+
+namespace glimra {
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kNotFound = 1;
+constexpr int kUsage = 2;
+
+void WriteOut(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+std::string HwndText(HWND hwnd) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(hwnd)));
+    return buf;
+}
+
+bool ParseHwnd(const wchar_t* text, HWND& out) {
+    wchar_t* end = nullptr;
+    const unsigned long long value = std::wcstoull(text, &end, 16);
+    if (end == text || *end != L'\0')
+        return false;
+    out = reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
+    return true;
+}
+
+std::string Escaped(const std::wstring& wide) {
+    std::string out;
+    for (const char c : WideToUtf8(wide)) {
+        switch (c) {
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::wstring ClassOf(HWND hwnd) {
+    wchar_t buf[256];
+    const int n = GetClassNameW(hwnd, buf, 256);
+    return std::wstring(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+// GetWindowTextW reads another process's caption without sending it a message, so a hung
+// program cannot hang the probe.
+std::wstring TitleOf(HWND hwnd) {
+    const int len = GetWindowTextLengthW(hwnd);
+    if (len <= 0)
+        return {};
+    std::wstring buf(static_cast<size_t>(len) + 1, L'\0');
+    const int n = GetWindowTextW(hwnd, buf.data(), len + 1);
+    buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return buf;
+}
+
+BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM param) {
+    reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
+    return TRUE;
+}
+
+int ListWindows() {
+    std::vector<HWND> windows;
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
+    for (HWND hwnd : windows) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        WriteOut(HwndText(hwnd) + "\t" + (IsWindowVisible(hwnd) ? "1" : "0") + "\t" +
+                 (IsIconic(hwnd) ? "1" : "0") + "\t" + Escaped(ClassOf(hwnd)) + "\t" +
+                 Escaped(TitleOf(hwnd)) + "\t" + std::to_string(pid) + "\n");
+    }
+    return kOk;
+}
+
+int FindWindows(const wchar_t* className, const wchar_t* title) {
+    int found = 0;
+    HWND hwnd = nullptr;
+    while ((hwnd = FindWindowExW(nullptr, hwnd, className, title)) != nullptr) {
+        WriteOut(HwndText(hwnd) + "\n");
+        ++found;
+    }
+    return found > 0 ? kOk : kNotFound;
+}
+
+int PostClose(const wchar_t* hwndText) {
+    HWND hwnd = nullptr;
+    if (!ParseHwnd(hwndText, hwnd))
+        return kUsage;
+    if (!IsWindow(hwnd))
+        return kNotFound;
+    return PostMessageW(hwnd, WM_CLOSE, 0, 0) ? kOk : kNotFound;
+}
+
+bool ParseShowCommand(const std::wstring& text, int& cmd) {
+    struct Named {
+        const wchar_t* name;
+        int cmd;
+    };
+    static const Named kNames[] = {
+        {L"hide", SW_HIDE},         {L"show", SW_SHOW},         {L"showna", SW_SHOWNA},
+        {L"minimize", SW_MINIMIZE}, {L"restore", SW_RESTORE},   {L"maximize", SW_MAXIMIZE},
+        {L"normal", SW_SHOWNORMAL}, {L"noactivate", SW_SHOWNOACTIVATE},
+    };
+    for (const Named& n : kNames) {
+        if (text == n.name) {
+            cmd = n.cmd;
+            return true;
+        }
+    }
+    wchar_t* end = nullptr;
+    const long value = std::wcstol(text.c_str(), &end, 10);
+    if (text.empty() || *end != L'\0')
+        return false;
+    cmd = static_cast<int>(value);
+    return true;
+}
+
+int Show(const wchar_t* hwndText, const wchar_t* cmdText) {
+    HWND hwnd = nullptr;
+    int cmd = 0;
+    if (!ParseHwnd(hwndText, hwnd) || !ParseShowCommand(cmdText, cmd))
+        return kUsage;
+    if (!IsWindow(hwnd))
+        return kNotFound;
+    ShowWindow(hwnd, cmd);
+    return kOk;
+}
+
+int Usage() {
+    std::fputs("usage: wprobe list | find CLASS [TITLE] | post-close HWND | show HWND CMD\n",
+               stderr);
+    return kUsage;
+}
+
+int Run(int argc, wchar_t** argv) {
+    if (argc < 2)
+        return Usage();
+    const std::wstring verb = argv[1];
+    if (verb == L"list" && argc == 2)
+        return ListWindows();
+    if (verb == L"find" && (argc == 3 || argc == 4))
+        return FindWindows(argv[2], argc == 4 ? argv[3] : nullptr);
+    if (verb == L"post-close" && argc == 3)
+        return PostClose(argv[2]);
+    if (verb == L"show" && argc == 4)
+        return Show(argv[2], argv[3]);
+    return Usage();
+}
+
+} // namespace
+} // namespace glimra
+
+int wmain(int argc, wchar_t** argv) {
+    // Binary mode: the UTF-8 bytes reach the Linux pipe unchanged, with plain LF line ends.
+    _setmode(_fileno(stdout), _O_BINARY);
+    const int code = glimra::Run(argc, argv);
+    std::fflush(stdout);
+    return code;
+}
