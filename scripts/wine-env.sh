@@ -4,9 +4,12 @@
 #   wine_env_start BUILD_DIR   # exports DISPLAY, WINEPREFIX, LOCPATH, LANG, ... and installs traps
 #   ...run programs under wine...
 #   wine_env_stop              # also runs from the EXIT trap, so an early exit still cleans up
+# Xvfb runs as a background job of the calling shell: wait for programs by PID, never with a bare
+# `wait`, which would wait for Xvfb too.
 
 WINE_ENV_XVFB_PID=""
 WINE_ENV_ACTIVE=0
+WINE_ENV_DIR=""
 
 wine_env__log() { printf 'wine-env: %s\n' "$*" >&2; }
 
@@ -90,25 +93,38 @@ wine_env__template() {
 }
 
 wine_env_start() {
-  local build_dir
-  build_dir=$(realpath -m "${1:?usage: wine_env_start BUILD_DIR}")
-  mkdir -p "$build_dir"
+  wine_env__begin "${1:?usage: wine_env_start BUILD_DIR}" || return 1
+  wine_env__start_xvfb "$WINE_ENV_DIR" || return 1
+  wine_env__prepare
+}
 
+# Same environment on the caller's own $DISPLAY, for watching a program on a real desktop.
+wine_env_start_on_display() {
+  : "${DISPLAY:?wine_env_start_on_display needs DISPLAY}"
+  wine_env__begin "${1:?usage: wine_env_start_on_display BUILD_DIR}" || return 1
+  wine_env__prepare
+}
+
+wine_env__begin() {
+  WINE_ENV_DIR=$(realpath -m "$1")
+  mkdir -p "$WINE_ENV_DIR" || return 1
   trap 'wine_env_stop' EXIT
   trap 'wine_env_stop; exit 130' INT
   trap 'wine_env_stop; exit 143' TERM
   WINE_ENV_ACTIVE=1
-
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
-  wine_env__start_xvfb "$build_dir" || return 1
-  wine_env__locale "$build_dir" || return 1
-  wine_env__alsa "$build_dir"
-  wine_env__template "$build_dir" || return 1
+}
 
-  export WINEPREFIX="$build_dir/wineprefix"
+wine_env__prepare() {
+  local dir=$WINE_ENV_DIR
+  wine_env__locale "$dir" || return 1
+  wine_env__alsa "$dir"
+  wine_env__template "$dir" || return 1
+
+  export WINEPREFIX="$dir/wineprefix"
   rm -rf "$WINEPREFIX"
-  cp -a "$build_dir/wineprefix-template" "$WINEPREFIX"
+  cp -a "$dir/wineprefix-template" "$WINEPREFIX"
 
   # Wine's services must start before the first test: otherwise they inherit that test's output
   # pipe and ctest waits for it forever.
