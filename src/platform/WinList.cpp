@@ -3,7 +3,6 @@
 #include <map>
 #include <string>
 #include <windows.h>
-#include <objbase.h> // Handles.h also holds the COM helpers
 #include <tlhelp32.h>
 
 #include "common/win/WideText.h"
@@ -108,13 +107,16 @@ void TWinList::Refresh() {
 }
 
 void TWinList::Rebuild(const std::vector<WindowHandle>& handles) {
-    const std::map<DWORD, std::string> exeNames = ProcessExeNames();
+    std::map<DWORD, std::string> exeNames =
+        lookup_ == TExeLookup::kOneSnapshot ? ProcessExeNames() : std::map<DWORD, std::string>{};
     entries_.clear();
     entries_.reserve(handles.size());
     for (WindowHandle handle : handles) {
         HWND window = ToHwnd(handle);
         DWORD pid = 0;
         GetWindowThreadProcessId(window, &pid);
+        if (lookup_ == TExeLookup::kSnapshotPerWindow)
+            exeNames = ProcessExeNames();
         TWindowEntry entry;
         entry.handle = handle;
         entry.className = WindowClass(window);
