@@ -1,0 +1,198 @@
+"""Helpers for end-to-end tests that drive the Windows programs under Wine.
+
+The caller provides the Wine environment (scripts/wine-env.sh: DISPLAY, WINEPREFIX, locale) and
+BUILD_BIN, the Windows build's bin folder. Every program started here runs in its own process
+group and is killed when the test ends, whatever happened; waits poll against generous deadlines
+and never assert on how long something took.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+from dataclasses import dataclass
+from pathlib import Path
+
+BUILD_BIN = Path(os.environ.get("BUILD_BIN", "build/windows/bin")).resolve()
+WINE = shutil.which("wine") or "wine"
+
+# Generous: a cold Wine start of a GUI program can take several seconds on a loaded 2-core box.
+DEADLINE = 30.0
+
+
+def windows_path(path):
+    """Wine maps drive Z: to the Linux root."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def wait_until(predicate, what, timeout=DEADLINE, interval=0.2):
+    """Polls predicate until it returns something truthy and returns that; fails after timeout."""
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError(f"{what}: not within {timeout:.0f} s")
+        time.sleep(interval)
+
+
+class Program:
+    """A Windows program under Wine, with its stdout collected line by line as it arrives."""
+
+    def __init__(self, exe, args=(), env=None, cwd=None):
+        full_env = dict(os.environ)
+        full_env.update(env or {})
+        self.exe = Path(exe)
+        self.lines = []
+        self._lock = threading.Lock()
+        self.proc = subprocess.Popen(
+            [WINE, str(exe), *args],
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL,
+            env=full_env,
+            cwd=cwd,
+            start_new_session=True,
+        )
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            line = raw.decode("utf-8", "replace").rstrip("\r\n")
+            with self._lock:
+                self.lines.append(line)
+
+    def output(self):
+        with self._lock:
+            return list(self.lines)
+
+    def wait_line(self, line, timeout=DEADLINE):
+        return wait_until(lambda: line in self.output(),
+                          f"{self.exe.name} printing {line!r} (got {self.output()})", timeout)
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait_exit(self, timeout=DEADLINE):
+        """Returns the exit code; fails when the program is still running at the deadline."""
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"{self.exe.name} still running after {timeout:.0f} s") from None
+
+    def wait_output(self, timeout=DEADLINE):
+        """Waits for the program to end and returns (exit code, every line it printed)."""
+        code = self.wait_exit(timeout)
+        self._reader.join(timeout=timeout)
+        return code, self.output()
+
+    def kill(self):
+        if self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.proc.wait()
+        self._reader.join(timeout=5)
+        self.proc.stdout.close()
+
+
+@dataclass(frozen=True)
+class Window:
+    hwnd: int
+    visible: bool
+    iconic: bool
+    cls: str
+    title: str
+    pid: int
+
+
+def _unescape(text):
+    out, i = [], 0
+    while i < len(text):
+        c = text[i]
+        if c == "\\" and i + 1 < len(text):
+            out.append({"t": "\t", "r": "\r", "n": "\n", "\\": "\\"}.get(text[i + 1], text[i + 1]))
+            i += 2
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def wprobe(*args, check=True):
+    """Runs wprobe.exe and returns its stdout as text."""
+    result = subprocess.run([WINE, str(BUILD_BIN / "wprobe.exe"), *args],
+                            stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    if check and result.returncode != 0:
+        raise AssertionError(f"wprobe {' '.join(args)} exited {result.returncode}")
+    return result.stdout.decode("utf-8", "replace")
+
+
+def list_windows():
+    windows = []
+    for line in wprobe("list").splitlines():
+        fields = line.split("\t")
+        if len(fields) != 6:
+            continue
+        hwnd, visible, iconic, cls, title, pid = fields
+        windows.append(Window(int(hwnd, 16), visible == "1", iconic == "1",
+                              _unescape(cls), _unescape(title), int(pid)))
+    return windows
+
+
+def windows_of_class(cls):
+    return [w for w in list_windows() if w.cls == cls]
+
+
+def post_close(hwnd):
+    wprobe("post-close", hex(hwnd))
+
+
+def xdotool(*args, check=True):
+    result = subprocess.run(["xdotool", *args], stdin=subprocess.DEVNULL,
+                            capture_output=True, timeout=60)
+    if check and result.returncode != 0:
+        raise AssertionError(f"xdotool {' '.join(args)} exited {result.returncode}: "
+                             f"{result.stderr.decode(errors='replace')}")
+    return result.stdout.decode()
+
+
+class WineTestCase(unittest.TestCase):
+    """Gives each test a scratch folder and kills every program it started at the end."""
+
+    def setUp(self):
+        self.scratch = Path(tempfile.mkdtemp(prefix="glimra-e2e-"))
+        self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
+        self._programs = []
+        self.addCleanup(self._kill_programs)
+
+    def _kill_programs(self):
+        for program in self._programs:
+            program.kill()
+
+    def start(self, exe, *args, env=None):
+        program = Program(exe, args, env=env, cwd=self.scratch)
+        self._programs.append(program)
+        return program
+
+    def install_folder(self, name="app", version_ini=None, exes=("Ostrel.exe",)):
+        """A folder holding copies of the built programs, optionally with a version.ini."""
+        folder = self.scratch / name
+        folder.mkdir()
+        for exe in exes:
+            shutil.copy2(BUILD_BIN / exe, folder / exe)
+        if version_ini is not None:
+            (folder / "version.ini").write_bytes(version_ini)
+        return folder
+
+    def data_folder(self, name="data"):
+        folder = self.scratch / name
+        folder.mkdir()
+        return folder

@@ -1,0 +1,78 @@
+"""Ostrel.exe from the outside: one copy at a time, its windows, its caption, how it quits."""
+
+import unittest
+
+from harness import (BUILD_BIN, WineTestCase, list_windows, post_close, wait_until,
+                     windows_of_class, windows_path)
+
+CAPTION_TAIL = "   (-_-)/"
+
+
+class OstrelTest(WineTestCase):
+    def setUp(self):
+        super().setUp()
+        self.assertTrue((BUILD_BIN / "Ostrel.exe").is_file(), f"no Ostrel.exe in {BUILD_BIN}")
+        # A copy left over from an earlier test would make every count below wrong.
+        wait_until(lambda: not windows_of_class("Tfrm_main"), "no Ostrel window left over")
+        self.data = self.data_folder()
+
+    def start_ostrel(self, folder):
+        return self.start(folder / "Ostrel.exe", env={"GLIMRA_DATA_DIR": windows_path(self.data)})
+
+    def wait_ready(self):
+        """The caption is set late in the settings window's creation, after the app title."""
+        windows = wait_until(
+            lambda: [w for w in windows_of_class("Tfrm_main") if w.title.endswith(CAPTION_TAIL)],
+            "Tfrm_main window with its caption")
+        return windows[0]
+
+    def quit(self, program):
+        """Closing the tray host window is the tray menu's exit; the program must end cleanly."""
+        temp = wait_until(lambda: windows_of_class("Tfrm_temp"), "Tfrm_temp window")
+        post_close(temp[0].hwnd)
+        self.assertEqual(program.wait_exit(), 0)
+        wait_until(lambda: not windows_of_class("Tfrm_main"), "windows gone after quitting")
+
+    def test_second_copy_ends_at_once_and_leaves_the_first_alone(self):
+        first_folder = self.install_folder("first")
+        first = self.start_ostrel(first_folder)
+        self.wait_ready()
+        # Same folder and another folder: the single-instance lock is per machine, not per path.
+        for name, folder in [("same folder", first_folder),
+                             ("other folder", self.install_folder("second"))]:
+            with self.subTest(name):
+                second = self.start_ostrel(folder)
+                self.assertEqual(second.wait_exit(), 0)
+                self.assertTrue(first.running())
+                windows = list_windows()
+                self.assertEqual(len([w for w in windows if w.cls == "Tfrm_main"]), 1)
+                self.assertEqual(len([w for w in windows if w.cls == "Tfrm_temp"]), 1)
+                self.assertEqual([w.title for w in windows if w.cls == "TApplication"],
+                                 ["Glimra"])
+        self.quit(first)
+
+    def test_both_windows_start_hidden(self):
+        program = self.start_ostrel(self.install_folder())
+        main = self.wait_ready()
+        self.assertFalse(main.visible)
+        temp = windows_of_class("Tfrm_temp")
+        self.assertEqual([w.visible for w in temp], [False])
+        self.quit(program)
+
+    def test_caption_carries_the_version_file(self):
+        cases = [
+            ("version with line break", b"2.7.0\r\n", "Glimra v2.7.0" + CAPTION_TAIL),
+            ("no version file", None, "Glimra v" + CAPTION_TAIL),
+            ("blanks and controls trimmed", b" \t2.7.1 \r\n\r\n", "Glimra v2.7.1" + CAPTION_TAIL),
+            ("two lines kept", b"2.7.0\r\nbeta\r\n", "Glimra v2.7.0\r\nbeta" + CAPTION_TAIL),
+            ("two lines with LF", b"2.7.0\nbeta\n", "Glimra v2.7.0\r\nbeta" + CAPTION_TAIL),
+        ]
+        for i, (name, content, caption) in enumerate(cases):
+            with self.subTest(name):
+                program = self.start_ostrel(self.install_folder(f"app{i}", version_ini=content))
+                self.assertEqual(self.wait_ready().title, caption)
+                self.quit(program)
+
+
+if __name__ == "__main__":
+    unittest.main()
