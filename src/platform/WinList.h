@@ -18,6 +18,11 @@ std::uint32_t HandleSum(const std::vector<WindowHandle>& handles) noexcept;
 
 class TWinList {
 public:
+    // How executable names are found. One snapshot per rebuild is the product's way; the
+    // snapshot per window exists only so the benchmark can show what the first one saves.
+    enum class TExeLookup { kOneSnapshot, kSnapshotPerWindow };
+    explicit TWinList(TExeLookup lookup = TExeLookup::kOneSnapshot) noexcept : lookup_(lookup) {}
+
     // Collects no more windows than this in one pass.
     static constexpr int MaxWindows = 256;
 
@@ -30,6 +35,7 @@ private:
 
     std::vector<TWindowEntry> entries_;
     std::optional<std::uint32_t> lastSum_;
+    TExeLookup lookup_;
 };
 
 } // namespace glimra
