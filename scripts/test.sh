@@ -54,7 +54,7 @@ build_preset() {
 run_ctest() {
   local preset=$1 log="$logdir/ctest-$1.log" status
   echo "== test $preset"
-  timeout --kill-after=30 1200 ctest --preset "$preset" 2>&1 | tee "$log"
+  timeout --foreground --kill-after=30 1200 ctest --preset "$preset" 2>&1 | tee "$log"
   status=${PIPESTATUS[0]}
   count_ctest "$log" "$status"
 }

@@ -45,16 +45,29 @@ bool ParseHwnd(const wchar_t* text, HWND& out) {
     return true;
 }
 
+// Keeps one window on one line whatever its caption holds.
+const char* EscapeOf(char c) {
+    switch (c) {
+    case '\t':
+        return "\\t";
+    case '\r':
+        return "\\r";
+    case '\n':
+        return "\\n";
+    case '\\':
+        return "\\\\";
+    default:
+        return nullptr;
+    }
+}
+
 std::string Escaped(const std::wstring& wide) {
     std::string out;
     for (const char c : WideToUtf8(wide)) {
-        switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
-        }
+        if (const char* escape = EscapeOf(c))
+            out += escape;
+        else
+            out += c;
     }
     return out;
 }
@@ -120,8 +133,9 @@ bool ParseShowCommand(const std::wstring& text, int& cmd) {
         int cmd;
     };
     static const Named kNames[] = {
-        {L"hide", SW_HIDE},         {L"show", SW_SHOW},         {L"showna", SW_SHOWNA},
-        {L"minimize", SW_MINIMIZE}, {L"restore", SW_RESTORE},   {L"maximize", SW_MAXIMIZE},
+        {L"hide", SW_HIDE},         {L"show", SW_SHOW},
+        {L"showna", SW_SHOWNA},     {L"minimize", SW_MINIMIZE},
+        {L"restore", SW_RESTORE},   {L"maximize", SW_MAXIMIZE},
         {L"normal", SW_SHOWNORMAL}, {L"noactivate", SW_SHOWNOACTIVATE},
     };
     for (const Named& n : kNames) {
