@@ -30,6 +30,8 @@ void TTrigger::SysHotKeyHotKey() {
     const bool show = !WindowsShown_;
     HideShowTargets(show, options_, desktop_, shellHost_);
     WindowsShown_ = show;
+    if (OnToggled)
+        OnToggled();
     if (!WindowsShown_)
         RunHideAction();
     if (options_.Check_sound)

@@ -2,6 +2,8 @@
 // The trigger: the hotkey's handler, which the mouse corner calls as well. It flips between
 // hiding and showing, runs the page or program action after a hide, and takes the volume down
 // and back up around both directions.
+#include <functional>
+
 #include "engine/DesktopPort.h"
 #include "engine/EngineOptions.h"
 
@@ -18,6 +20,8 @@ public:
     void RegisterTriggerKey();
 
     bool WindowsShown() const noexcept { return WindowsShown_; }
+    // Runs after every toggle, so the new-window watcher can wake up or go to sleep.
+    std::function<void()> OnToggled;
     int SavedVolume() const noexcept { return SavedVolume_; }
 
 private:

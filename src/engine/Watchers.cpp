@@ -44,9 +44,14 @@ TNewWindowWatcher::TNewWindowWatcher(const TEngineOptions& options, TDesktopPort
                                      const TTrigger& trigger, TTimerSwitch& timer)
     : options_(options), desktop_(desktop), trigger_(trigger), timer_(timer) {}
 
+void TNewWindowWatcher::TriggerToggled() { timer_.SetEnabled(!trigger_.WindowsShown()); }
+
 void TNewWindowWatcher::Tick() {
-    // Idle while shown: the timer need not even be paused, which keeps the idle tick free.
-    if (!options_.Check_Messenger || trigger_.WindowsShown())
+    if (trigger_.WindowsShown()) {
+        timer_.SetEnabled(false); // until the next hide wakes it
+        return;
+    }
+    if (!options_.Check_Messenger)
         return;
     TTimerPause pause(timer_);
     desktop_.Refresh();

@@ -34,6 +34,9 @@ public:
 
     // NewWinDetectTimerTimer.
     void Tick();
+    // The trigger toggled. The watcher has nothing to do while the targets are shown, so its
+    // timer sleeps then instead of waking the program many times a second for nothing.
+    void TriggerToggled();
 
 private:
     const TEngineOptions& options_;

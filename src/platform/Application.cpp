@@ -2,6 +2,10 @@
 
 namespace glimra {
 
+namespace {
+bool IsKeyMessage(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
+} // namespace
+
 TApplication::TApplication() {
     TCreateParams params;
     params.className = L"TApplication";
@@ -14,10 +18,13 @@ TApplication::~TApplication() = default;
 int TApplication::Run() {
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        // Tab and arrow navigation inside whichever form is active.
-        HWND active = GetActiveWindow();
-        if (active && IsDialogMessageW(active, &message))
-            continue;
+        // Tab and arrow navigation inside whichever form is active; only keys take part, and
+        // the timers of the watchers arrive far too often to ask for every message.
+        if (IsKeyMessage(message.message)) {
+            HWND active = GetActiveWindow();
+            if (active && IsDialogMessageW(active, &message))
+                continue;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -51,11 +51,21 @@ bool IsListed(HWND window) {
     return popup != nullptr && IsWindow(popup) && StylePasses(popup);
 }
 
-BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
-    auto& handles = *reinterpret_cast<std::vector<WindowHandle>*>(param);
-    if (IsListed(window))
-        handles.push_back(reinterpret_cast<WindowHandle>(window));
-    return static_cast<int>(handles.size()) < TWinList::MaxWindows ? TRUE : FALSE;
+BOOL CALLBACK CollectTopLevel(HWND window, LPARAM param) {
+    reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+    return TRUE;
+}
+
+std::vector<WindowHandle> ListedWindows(const std::vector<HWND>& topLevel) {
+    std::vector<WindowHandle> handles;
+    handles.reserve(TWinList::MaxWindows);
+    for (HWND window : topLevel) {
+        if (static_cast<int>(handles.size()) >= TWinList::MaxWindows)
+            break;
+        if (IsListed(window))
+            handles.push_back(reinterpret_cast<WindowHandle>(window));
+    }
+    return handles;
 }
 
 std::string FileNameOnly(const wchar_t* path) {
@@ -96,9 +106,13 @@ std::uint32_t HandleSum(const std::vector<WindowHandle>& handles) noexcept {
 }
 
 void TWinList::Refresh() {
-    std::vector<WindowHandle> handles;
-    handles.reserve(MaxWindows);
-    EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&handles));
+    std::vector<HWND> topLevel;
+    topLevel.reserve(lastTopLevel_.size() + 16);
+    EnumWindows(&CollectTopLevel, reinterpret_cast<LPARAM>(&topLevel));
+    if (lastSum_ && topLevel == lastTopLevel_)
+        return;
+    lastTopLevel_ = std::move(topLevel);
+    const std::vector<WindowHandle> handles = ListedWindows(lastTopLevel_);
     const std::uint32_t sum = HandleSum(handles);
     if (lastSum_ == sum)
         return;

@@ -65,19 +65,26 @@ TEST_F(Watchers, CornerObeysTheTrayMenuSwitch) {
 }
 
 TEST_F(Watchers, NewWindowWatcherKeepsMsnAndNateOnChatWindowsDownWhileHidden) {
+    trigger.OnToggled = [this] { newWindows.TriggerToggled(); };
     newWindows.Tick();
-    EXPECT_EQ(events, TEvents{}); // shown: idle
+    EXPECT_EQ(events, TEvents{"watch-off"}); // shown: nothing to do, the timer sleeps
     EXPECT_EQ(desktop.refreshes, 0);
 
+    events.clear();
     trigger.SysHotKeyHotKey();
+    EXPECT_EQ(events, (TEvents{"hide:1", "hide:2", "hide:3", "watch-on"}));
     events.clear();
     newWindows.Tick();
     EXPECT_EQ(events, (TEvents{"watch-off", "hide:1", "hide:3", "watch-on"}));
 
+    // Switched off while hidden: idle, but awake, so switching it on again takes effect.
     options.Check_Messenger = false;
     events.clear();
     newWindows.Tick();
     EXPECT_EQ(events, TEvents{});
+
+    trigger.SysHotKeyHotKey();
+    EXPECT_EQ(events.back(), "watch-off");
 }
 
 } // namespace

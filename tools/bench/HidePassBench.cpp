@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,8 +100,8 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-BOOL CALLBACK CountWindow(HWND, LPARAM count) {
-    ++*reinterpret_cast<int*>(count);
+BOOL CALLBACK CollectWindow(HWND window, LPARAM handles) {
+    reinterpret_cast<std::vector<HWND>*>(handles)->push_back(window);
     return TRUE;
 }
 
@@ -141,6 +142,7 @@ int Run(int rounds) {
 
     // Every measurement starts from the same quiet desktop: all targets shown, and every
     // helper done with the painting that showing set off.
+    const std::set<HWND> targetSet(targets.begin(), targets.end());
     auto showAll = [&] {
         for (HWND window : targets)
             ShowWindow(window, SW_SHOWNORMAL);
@@ -164,10 +166,12 @@ int Run(int rounds) {
         [&] { engine.push_back(Milliseconds([&] { enginePass(TWinList::TExeLookup::kOneSnapshot); })); },
         [&] {
             floor.push_back(Milliseconds([&] {
-                int count = 0;
-                EnumWindows(&CountWindow, reinterpret_cast<LPARAM>(&count));
-                for (HWND window : targets)
-                    ShowWindow(window, SW_HIDE);
+                // The same windows in the same order as the pass: the Z order of the moment.
+                std::vector<HWND> all;
+                EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&all));
+                for (HWND window : all)
+                    if (targetSet.count(window))
+                        ShowWindow(window, SW_HIDE);
             }));
         },
         [&] {

@@ -49,6 +49,7 @@ void Tfrm_main::FormCreate() {
                                                     mouseTimerSwitch_);
     newWindowWatcher_ = std::make_unique<TNewWindowWatcher>(options_.Engine(), desktop_,
                                                             *trigger_, newWindowTimerSwitch_);
+    trigger_->OnToggled = [this] { newWindowWatcher_->TriggerToggled(); };
     SysHotKey.OnHotKey = [this](int) { trigger_->SysHotKeyHotKey(); };
     versionText_ = ReadVersionText(ExecutableDirectory() + "\\version.ini");
     SetCaption("Glimra v" + versionText_ + "   (-_-)/");
