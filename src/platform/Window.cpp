@@ -154,24 +154,42 @@ void TTimer::SetEnabled(bool enabled) {
     if (enabled == enabled_)
         return;
     enabled_ = enabled;
-    if (!owner_.Handle())
+    // Inside its own handler the change waits until the handler returns (see Fire).
+    if (!firing_)
+        ApplyToSystem();
+}
+
+void TTimer::ApplyToSystem() {
+    if (!owner_.Handle() || systemEnabled_ == enabled_)
         return;
-    if (enabled)
+    if (enabled_)
         SetTimer(owner_.Handle(), id_, interval_, nullptr);
     else
         KillTimer(owner_.Handle(), id_);
+    systemEnabled_ = enabled_;
 }
 
 void TTimer::SetInterval(UINT intervalMs) {
     interval_ = intervalMs;
-    if (enabled_ && owner_.Handle())
+    if (systemEnabled_ && owner_.Handle())
         SetTimer(owner_.Handle(), id_, interval_, nullptr);
 }
 
 void TTimer::Fire() {
     // A WM_TIMER already queued when the timer was switched off is not an event.
-    if (enabled_ && onTimer_)
-        onTimer_();
+    if (!enabled_ || !onTimer_)
+        return;
+    // A handler that switches its timer off while it runs and on again at its end leaves the
+    // system timer as it was: the same events, without two system calls on every tick.
+    struct TFiring {
+        TTimer& timer;
+        explicit TFiring(TTimer& t) : timer(t) { timer.firing_ = true; }
+        ~TFiring() {
+            timer.firing_ = false;
+            timer.ApplyToSystem();
+        }
+    } firing(*this);
+    onTimer_();
 }
 
 void TForm::Close() { PostMessageW(Handle(), WM_CLOSE, 0, 0); }

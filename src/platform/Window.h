@@ -70,11 +70,14 @@ public:
 private:
     friend class TWindow;
     void Fire();
+    void ApplyToSystem();
 
     TWindow& owner_;
     UINT_PTR id_;
     UINT interval_;
     bool enabled_ = false;
+    bool systemEnabled_ = false;
+    bool firing_ = false;
     std::function<void()> onTimer_;
 };
 

@@ -16,7 +16,7 @@ wine_env_start "$root/build/bench"
 echo "== hiding pass, 200 windows in 20 processes"
 [ -n "${BENCH_SKIP_PASS:-}" ] || { wine "$bin/HidePassBench.exe" "${1:-5}" | iconv -f cp949 -t utf-8 || true; }
 
-echo "== CPU time of Ostrel over 10 s"
+echo "== CPU time of Ostrel over 10 s (shown, hidden) and of the bare watcher floor"
 work="$root/build/bench/cpu"
 rm -rf "$work" && mkdir -p "$work/data" "$work/apps"
 cp "$bin/Ostrel.exe" "$work/"
@@ -41,18 +41,24 @@ measure() {
   # shellcheck disable=SC2086
   o1=$(ticks $ostrel_pids); s1=$(ticks $server_pids)
   awk -v o=$((o1 - o0)) -v s=$((s1 - s0)) -v hz="$hz" -v what="$1" \
-    'BEGIN { printf "%-8s Ostrel %.2f %% of one core, wineserver %.2f %%\n", what, 100*o/(10*hz), 100*s/(10*hz) }'
+    'BEGIN { printf "%-8s program %.2f %% of one core, wineserver %.2f %%\n", what, 100*o/(10*hz), 100*s/(10*hz) }'
 }
 press_f8() {
   xdotool windowfocus --sync "$(xdotool search --name '^focus$' | head -1)"
   xdotool key F8
   sleep 2
 }
-measure shown
+measure "shown"
 press_f8
 visible=$( (xdotool search --onlyvisible --name '^chat [123]$' || true) | wc -l)
 echo "chat windows still visible after F8: $visible"
-measure hidden
+measure "hidden"
 press_f8
+# The same measure on a bare program that only does what the watcher cannot avoid.
+wine "$bin/WatchFloor.exe" 14 & floor_launcher=$!
+sleep 2
+ostrel_pids=$(pgrep -x 'WatchFloor.exe')
+measure floor
+wait "$floor_launcher" || true
 kill "${pids[@]}" 2>/dev/null || true
 wine_env_stop

@@ -19,7 +19,9 @@ public:
     void ShowWindow(WindowHandle handle, TShowCommand command) override {
         // Hiding a hidden window changes nothing, but a command to another process's window
         // costs a round trip; the new-window watcher would pay it many times a second.
-        if (command == TShowCommand::kHide && !IsWindowVisible(reinterpret_cast<HWND>(handle)))
+        // A top-level window is visible exactly when its own style says so: one query.
+        const auto style = GetWindowLongPtrW(reinterpret_cast<HWND>(handle), GWL_STYLE);
+        if (command == TShowCommand::kHide && (style & WS_VISIBLE) == 0)
             return;
         ShowWindowCommand(handle, static_cast<int>(command));
     }
