@@ -5,10 +5,13 @@
 //   wprobe post-close HWND       posts WM_CLOSE
 //   wprobe show HWND CMD         ShowWindow with CMD = a number or hide|show|showna|minimize|
 //                                restore|maximize|normal
+//   wprobe volume                the master volume 0..100 and the backend that reached it
+//   wprobe set-volume N          sets the master volume
 // hwnds are written as 0x-prefixed hex and read as hex with or without the prefix. Output is
 // UTF-8; tab, CR, LF and backslash inside class or title are escaped as \t \r \n \\ so that a
 // line is always one window. Exit code: 0 success, 1 nothing found / no such window, 2 usage.
 #include "common/win/WideText.h"
+#include "platform/VolumeController.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -164,9 +167,21 @@ int Show(const wchar_t* hwndText, const wchar_t* cmdText) {
 }
 
 int Usage() {
-    std::fputs("usage: wprobe list | find CLASS [TITLE] | post-close HWND | show HWND CMD\n",
+    std::fputs("usage: wprobe list | find CLASS [TITLE] | post-close HWND | show HWND CMD | volume | set-volume N\n",
                stderr);
     return kUsage;
+}
+
+int PrintVolume() {
+    TssVolumeController volume;
+    WriteOut(std::to_string(volume.Volume()) + "\t" + volume.BackendName() + "\n");
+    return kOk;
+}
+
+int SetVolume(const wchar_t* value) {
+    TssVolumeController volume;
+    volume.SetVolume(static_cast<int>(std::wcstol(value, nullptr, 10)));
+    return PrintVolume();
 }
 
 int Run(int argc, wchar_t** argv) {
@@ -181,6 +196,10 @@ int Run(int argc, wchar_t** argv) {
         return PostClose(argv[2]);
     if (verb == L"show" && argc == 4)
         return Show(argv[2], argv[3]);
+    if (verb == L"volume" && argc == 2)
+        return PrintVolume();
+    if (verb == L"set-volume" && argc == 3)
+        return SetVolume(argv[2]);
     return Usage();
 }
 
