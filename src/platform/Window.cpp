@@ -204,8 +204,13 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 Hide();
         }
         return 0;
-    case WM_QUERYENDSESSION:
-        return CloseQuery() ? TRUE : FALSE;
+    case WM_QUERYENDSESSION: {
+        // A close query that fails (a save that could not be written) must not hold up the
+        // end of the user's session: the error is dropped and the end allowed.
+        bool allow = true;
+        RunGuarded([&] { allow = CloseQuery(); });
+        return allow ? TRUE : FALSE;
+    }
     case WM_DESTROY:
         if (IsMainForm())
             PostQuitMessage(0);
