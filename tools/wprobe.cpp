@@ -5,6 +5,7 @@
 //   wprobe post-close HWND       posts WM_CLOSE
 //   wprobe show HWND CMD         ShowWindow with CMD = a number or hide|show|showna|minimize|
 //                                restore|maximize|normal
+//   wprobe query-end-session HWND  sends the log-off query and prints the answer
 //   wprobe volume                the master volume 0..100 and the backend that reached it
 //   wprobe set-volume N          sets the master volume
 // hwnds are written as 0x-prefixed hex and read as hex with or without the prefix. Output is
@@ -130,6 +131,21 @@ int PostClose(const wchar_t* hwndText) {
     return PostMessageW(hwnd, WM_CLOSE, 0, 0) ? kOk : kNotFound;
 }
 
+// What Windows asks every top-level window when the user logs off; prints the answer (1: may end).
+int QueryEndSession(const wchar_t* hwndText) {
+    HWND hwnd = nullptr;
+    if (!ParseHwnd(hwndText, hwnd))
+        return kUsage;
+    if (!IsWindow(hwnd))
+        return kNotFound;
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000,
+                             &answer))
+        return kNotFound;
+    WriteOut(std::to_string(answer) + "\n");
+    return kOk;
+}
+
 bool ParseShowCommand(const std::wstring& text, int& cmd) {
     struct Named {
         const wchar_t* name;
@@ -167,7 +183,7 @@ int Show(const wchar_t* hwndText, const wchar_t* cmdText) {
 }
 
 int Usage() {
-    std::fputs("usage: wprobe list | find CLASS [TITLE] | post-close HWND | show HWND CMD | volume | set-volume N\n",
+    std::fputs("usage: wprobe list | find CLASS [TITLE] | post-close HWND | show HWND CMD | query-end-session HWND | volume | set-volume N\n",
                stderr);
     return kUsage;
 }
@@ -196,6 +212,8 @@ int Run(int argc, wchar_t** argv) {
         return PostClose(argv[2]);
     if (verb == L"show" && argc == 4)
         return Show(argv[2], argv[3]);
+    if (verb == L"query-end-session" && argc == 3)
+        return QueryEndSession(argv[2]);
     if (verb == L"volume" && argc == 2)
         return PrintVolume();
     if (verb == L"set-volume" && argc == 3)

@@ -2,8 +2,8 @@
 
 import unittest
 
-from harness import (BUILD_BIN, WineTestCase, list_windows, post_close, wait_until,
-                     windows_of_class, windows_path)
+from harness import (BUILD_BIN, WineTestCase, list_windows, post_close, read_options,
+                     wait_until, windows_of_class, windows_path, wprobe)
 
 CAPTION_TAIL = "   (-_-)/"
 
@@ -57,6 +57,17 @@ class OstrelTest(WineTestCase):
         self.assertFalse(main.visible)
         temp = windows_of_class("Tfrm_temp")
         self.assertEqual([w.visible for w in temp], [False])
+        self.quit(program)
+
+    def test_log_off_query_saves_the_options_and_allows_the_end(self):
+        program = self.start_ostrel(self.install_folder())
+        main = self.wait_ready()
+        self.assertNotIn("Check_Messenger", read_options(self.data) or {})
+        answer = wprobe("query-end-session", hex(main.hwnd)).strip()
+        self.assertEqual(answer, "1")
+        options = read_options(self.data)
+        self.assertEqual(options.get("Check_Messenger"), "1")
+        self.assertEqual(options.get("cboHotkey1"), "76")
         self.quit(program)
 
     def test_caption_carries_the_version_file(self):
