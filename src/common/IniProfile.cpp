@@ -132,10 +132,16 @@ std::string ReadIniValue(const std::string& path, std::string_view section, std:
 
 void WriteIniValue(const std::string& path, std::string_view section, std::string_view key,
                    std::string_view value) {
+    WriteIniValues(path, section, {{std::string(key), std::string(value)}});
+}
+
+void WriteIniValues(const std::string& path, std::string_view section,
+                    const std::vector<TIniValue>& values) {
     TIniProfile profile;
     if (const auto bytes = ReadWholeFile(path))
         profile = TIniProfile::FromBytes(*bytes);
-    profile.Write(section, key, value);
+    for (const TIniValue& value : values)
+        profile.Write(section, value.key, value.value);
     WriteFileAtomically(path, profile.ToBytes());
 }
 

@@ -44,4 +44,13 @@ std::string ReadIniValue(const std::string& path, std::string_view section, std:
 void WriteIniValue(const std::string& path, std::string_view section, std::string_view key,
                    std::string_view value);
 
+struct TIniValue {
+    std::string key;
+    std::string value;
+};
+// Writes the values in their order, as that many WriteIniValue calls would, but replaces the
+// file once: all of them reach the disk or none does. Throws TFileError.
+void WriteIniValues(const std::string& path, std::string_view section,
+                    const std::vector<TIniValue>& values);
+
 } // namespace glimra

@@ -119,10 +119,15 @@ TOptionFileValues OptionValuesOf(const TOptionsModel& options) {
     return values;
 }
 
+// One replacement of the file for all keys: the save runs in the middle of a hiding pass,
+// where seventeen flushes to the disk would hold up the screen, and a save that fails leaves
+// the whole previous file rather than half of a new one.
 void SaveOptions(const TOptionsModel& options, const std::string& optionsPath) {
     const TOptionFileValues values = OptionValuesOf(options);
+    std::vector<TIniValue> entries;
     for (const TOptionKey& key : kOptionKeys)
-        WriteIniValue(optionsPath, kOptionSection, key.name, values.*key.value);
+        entries.push_back({key.name, values.*key.value});
+    WriteIniValues(optionsPath, kOptionSection, entries);
 }
 
 } // namespace glimra

@@ -39,7 +39,8 @@ void ApplyOptionValues(const TOptionFileValues& values, TOptionsModel& options,
 // The texts that a save writes, in the order it writes them.
 TOptionFileValues OptionValuesOf(const TOptionsModel& options);
 
-// Writes every option key in its fixed order; a failed write throws and ends the save there.
+// Writes every option key in its fixed order, in one replacement of the file; a failed write
+// throws and leaves the file as it was.
 void SaveOptions(const TOptionsModel& options, const std::string& optionsPath);
 
 } // namespace glimra

@@ -191,9 +191,14 @@ TEST_F(OptionsStoreTest, SavedDefaultsReadBackUnchanged) {
     EXPECT_EQ(expected.RadioChatOnly, "1");
 }
 
-TEST_F(OptionsStoreTest, AFailedWriteThrowsAndStopsTheSave) {
+TEST_F(OptionsStoreTest, AFailedSaveThrowsAndLeavesThePreviousFileWhole) {
     Load();
     EXPECT_THROW(SaveOptions(model_, (dir_ / "missing" / "x.ini").string()), TFileError);
+
+    WriteFile(options_, "[option]\r\nCheck_sound=1\r\n");
+    fs::create_directory(options_ + ".tmp"); // the replacement cannot be written
+    EXPECT_THROW(SaveOptions(model_, options_), TFileError);
+    EXPECT_EQ(ReadWholeFile(options_), "[option]\r\nCheck_sound=1\r\n");
 }
 
 } // namespace
