@@ -7,6 +7,7 @@ and never assert on how long something took.
 """
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -155,6 +156,40 @@ def post_close(hwnd):
     wprobe("post-close", hex(hwnd))
 
 
+def wprobe_run(*args):
+    """Runs wprobe.exe and returns the finished process, whatever its exit code (2 = usage)."""
+    return subprocess.run([WINE, str(BUILD_BIN / "wprobe.exe"), *args],
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+
+
+def window_states(hwnds):
+    """{hwnd: Window} for those of hwnds that still exist, from one listing."""
+    wanted = set(hwnds)
+    return {w.hwnd: w for w in list_windows() if w.hwnd in wanted}
+
+
+def write_options(folder, options, name="Ostrel060216.ini"):
+    """The options file as the program reads it: section [option], code page 949, CRLF."""
+    lines = ["[option]"] + [f"{key}={value}" for key, value in options.items()]
+    (Path(folder) / name).write_bytes(("\r\n".join(lines) + "\r\n").encode("cp949"))
+
+
+def read_options(folder, name="Ostrel060216.ini"):
+    """Keys of section [option] as {key: value}; empty when the file does not exist."""
+    path = Path(folder) / name
+    if not path.is_file():
+        return {}
+    options, section = {}, None
+    for line in path.read_bytes().decode("cp949", "replace").splitlines():
+        line = line.strip()
+        if line.startswith("[") and line.endswith("]"):
+            section = line[1:-1].lower()
+        elif section == "option" and "=" in line:
+            key, value = line.split("=", 1)
+            options[key.strip()] = value.strip()
+    return options
+
+
 def xdotool(*args, check=True):
     result = subprocess.run(["xdotool", *args], stdin=subprocess.DEVNULL,
                             capture_output=True, timeout=60)
@@ -162,6 +197,30 @@ def xdotool(*args, check=True):
         raise AssertionError(f"xdotool {' '.join(args)} exited {result.returncode}: "
                              f"{result.stderr.decode(errors='replace')}")
     return result.stdout.decode()
+
+
+def x_window(title):
+    """The X window id of the Wine window titled exactly title, waiting for it to appear."""
+    pattern = "^" + re.escape(title) + "$"
+    return wait_until(lambda: xdotool("search", "--name", pattern, check=False).split(),
+                      f"X window {title!r}")[0]
+
+
+def press_key_in(title, key):
+    """Presses key once with the X focus on the window titled title.
+
+    A system hotkey reaches Wine only while one of its windows holds the X focus, and focus can
+    land a moment late on a bare X server; the key goes out only once focus is confirmed, so a
+    toggling hotkey is never pressed twice.
+    """
+    window = x_window(title)
+
+    def focused():
+        xdotool("windowfocus", "--sync", window, check=False)
+        return xdotool("getwindowfocus", check=False).strip() == window
+
+    wait_until(focused, f"X focus on {title!r}")
+    xdotool("key", key)
 
 
 class WineTestCase(unittest.TestCase):
@@ -191,6 +250,27 @@ class WineTestCase(unittest.TestCase):
         if version_ini is not None:
             (folder / "version.ini").write_bytes(version_ini)
         return folder
+
+    def program_copy(self, source, name, folder="programs"):
+        """A copy of a built program under another executable name, e.g. testwin as kmplayer.exe;
+        rules that go by the executable's name see the copy's name."""
+        target = self.scratch / folder
+        target.mkdir(exist_ok=True)
+        # Rewriting a copy that a running program has mapped would crash that program.
+        if not (target / name).exists():
+            shutil.copy2(BUILD_BIN / source, target / name)
+        return target / name
+
+    def open_window(self, exe_name, cls, title, pos=None):
+        """Starts testwin copied as exe_name with one shown window; returns (program, hwnd) once
+        the window is up."""
+        args = ["--window", "--class", cls, "--title", title]
+        if pos is not None:
+            args += ["--pos", str(pos[0]), str(pos[1])]
+        program = self.start(self.program_copy("testwin.exe", exe_name), *args)
+        program.wait_line("READY")
+        line = next(l for l in program.output() if l.startswith("HWND "))
+        return program, int(line.split()[1], 16)
 
     def data_folder(self, name="data"):
         folder = self.scratch / name
