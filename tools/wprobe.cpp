@@ -183,7 +183,8 @@ int Show(const wchar_t* hwndText, const wchar_t* cmdText) {
 }
 
 int Usage() {
-    std::fputs("usage: wprobe list | find CLASS [TITLE] | post-close HWND | show HWND CMD | query-end-session HWND | volume | set-volume N\n",
+    std::fputs("usage: wprobe list | find CLASS [TITLE] | post-close HWND | show HWND CMD | "
+               "query-end-session HWND | volume | set-volume N\n",
                stderr);
     return kUsage;
 }

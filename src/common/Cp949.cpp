@@ -2,7 +2,9 @@
 
 namespace glimra {
 
-size_t Cp949Length(std::string_view utf8) { return Utf8ToCp949(utf8).size(); }
+size_t Cp949Length(std::string_view utf8) {
+    return Utf8ToCp949(utf8).size();
+}
 
 std::string_view CutCp949(std::string_view cp949, size_t maxBytes) {
     if (cp949.size() <= maxBytes)

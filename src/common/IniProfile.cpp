@@ -9,7 +9,9 @@ namespace {
 
 constexpr size_t kMaxValueBytes = 2047; // what the system's profile reader returns at most
 
-bool IsComment(std::string_view trimmed) { return !trimmed.empty() && trimmed[0] == ';'; }
+bool IsComment(std::string_view trimmed) {
+    return !trimmed.empty() && trimmed[0] == ';';
+}
 
 // "[name]" (blanks around allowed) → name; anything else is not a header.
 bool SectionName(std::string_view line, std::string& name) {

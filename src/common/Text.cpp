@@ -19,7 +19,9 @@ std::string TrimControl(std::string_view text) {
 }
 
 namespace {
-char FoldChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldChar(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 int DigitValue(char c, int base) {
     int value = -1;
@@ -65,8 +67,8 @@ std::optional<int> TryStrToInt(std::string_view text) noexcept {
         return std::nullopt;
     // Decimal must fit a signed 32-bit value; hexadecimal may use all 32 bits, as the
     // platform's own reader does ("$FFFFFFFF" is -1).
-    const std::uint64_t limit = base == 16 ? 0xFFFFFFFFull
-                                           : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+    const std::uint64_t limit =
+        base == 16 ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
     std::uint64_t value = 0;
     for (; i < text.size(); ++i) {
         const int digit = DigitValue(text[i], base);

@@ -52,10 +52,18 @@ bool PassesUserListGuards(std::string_view title) {
 
 } // namespace
 
-std::span<const TCatalogueRow> MessengerChatRows() { return kMessengerChat; }
-std::span<const TCatalogueRow> MessengerMainRows() { return kMessengerMain; }
-std::span<const TCatalogueRow> PlayerRows() { return kPlayers; }
-std::span<const TCatalogueRow> BrowserRows() { return kBrowser; }
+std::span<const TCatalogueRow> MessengerChatRows() {
+    return kMessengerChat;
+}
+std::span<const TCatalogueRow> MessengerMainRows() {
+    return kMessengerMain;
+}
+std::span<const TCatalogueRow> PlayerRows() {
+    return kPlayers;
+}
+std::span<const TCatalogueRow> BrowserRows() {
+    return kBrowser;
+}
 
 bool RowMatches(const TCatalogueRow& row, const TWindowEntry& entry, std::string_view foldedExe) {
     if (foldedExe != row.exeName)

@@ -24,10 +24,10 @@ struct TCatalogueRow {
     const char* text;
 };
 
-std::span<const TCatalogueRow> MessengerChatRows();   // table A
-std::span<const TCatalogueRow> MessengerMainRows();   // table B, hiding only
-std::span<const TCatalogueRow> PlayerRows();          // table C
-std::span<const TCatalogueRow> BrowserRows();         // table D
+std::span<const TCatalogueRow> MessengerChatRows(); // table A
+std::span<const TCatalogueRow> MessengerMainRows(); // table B, hiding only
+std::span<const TCatalogueRow> PlayerRows();        // table C
+std::span<const TCatalogueRow> BrowserRows();       // table D
 
 // The entry's executable name, folded once by the caller.
 bool RowMatches(const TCatalogueRow& row, const TWindowEntry& entry, std::string_view foldedExe);

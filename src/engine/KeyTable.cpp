@@ -45,10 +45,9 @@ constexpr std::array<TKeyItem, 95> BuildKeyItems() {
     add("Num -", 0x6D); // 0x6C is the separator key, not the minus
     add("Num .", 0x6E);
     add("Num /", 0x6F);
-    constexpr const char* kFunction[] = {"F1",  "F2",  "F3",  "F4",  "F5",  "F6",
-                                         "F7",  "F8",  "F9",  "F10", "F11", "F12",
-                                         "F13", "F14", "F15", "F16", "F17", "F18",
-                                         "F19", "F20", "F21", "F22", "F23", "F24"};
+    constexpr const char* kFunction[] = {"F1",  "F2",  "F3",  "F4",  "F5",  "F6",  "F7",  "F8",
+                                         "F9",  "F10", "F11", "F12", "F13", "F14", "F15", "F16",
+                                         "F17", "F18", "F19", "F20", "F21", "F22", "F23", "F24"};
     for (unsigned i = 0; i < 24; ++i)
         add(kFunction[i], 0x70 + i);
     add("Numlock", 0x90);
@@ -60,8 +59,12 @@ constexpr std::array<TKeyItem, 95> kKeyItems = BuildKeyItems();
 
 } // namespace
 
-std::span<const TKeyItem> KeyItems() { return kKeyItems; }
-int KeyCount() { return static_cast<int>(kKeyItems.size()); }
+std::span<const TKeyItem> KeyItems() {
+    return kKeyItems;
+}
+int KeyCount() {
+    return static_cast<int>(kKeyItems.size());
+}
 
 std::string KeyNameAt(int index) {
     return index >= 0 && index < KeyCount() ? kKeyItems[static_cast<size_t>(index)].name : "";

@@ -44,7 +44,9 @@ TNewWindowWatcher::TNewWindowWatcher(const TEngineOptions& options, TDesktopPort
                                      const TTrigger& trigger, TTimerSwitch& timer)
     : options_(options), desktop_(desktop), trigger_(trigger), timer_(timer) {}
 
-void TNewWindowWatcher::TriggerToggled() { timer_.SetEnabled(!trigger_.WindowsShown()); }
+void TNewWindowWatcher::TriggerToggled() {
+    timer_.SetEnabled(!trigger_.WindowsShown());
+}
 
 void TNewWindowWatcher::Tick() {
     if (trigger_.WindowsShown()) {

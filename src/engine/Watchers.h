@@ -28,8 +28,8 @@ private:
 
 class TNewWindowWatcher {
 public:
-    TNewWindowWatcher(const TEngineOptions& options, TDesktopPort& desktop,
-                      const TTrigger& trigger, TTimerSwitch& timer);
+    TNewWindowWatcher(const TEngineOptions& options, TDesktopPort& desktop, const TTrigger& trigger,
+                      TTimerSwitch& timer);
     virtual ~TNewWindowWatcher() = default;
 
     // NewWinDetectTimerTimer.

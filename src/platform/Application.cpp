@@ -3,7 +3,9 @@
 namespace glimra {
 
 namespace {
-bool IsKeyMessage(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
+bool IsKeyMessage(UINT message) {
+    return message >= WM_KEYFIRST && message <= WM_KEYLAST;
+}
 } // namespace
 
 TApplication::TApplication() {
@@ -31,6 +33,8 @@ int TApplication::Run() {
     return 0;
 }
 
-void TApplication::Terminate() { PostQuitMessage(0); }
+void TApplication::Terminate() {
+    PostQuitMessage(0);
+}
 
 } // namespace glimra

@@ -21,7 +21,9 @@ TTrayIcon::TTrayIcon(HICON icon, std::string hint) : icon_(icon), hint_(std::mov
     taskbarCreatedMessage_ = RegisterWindowMessageW(L"TaskbarCreated");
 }
 
-TTrayIcon::~TTrayIcon() { SetActive(false); }
+TTrayIcon::~TTrayIcon() {
+    SetActive(false);
+}
 
 NOTIFYICONDATAW TTrayIcon::IconData() const {
     NOTIFYICONDATAW data{};

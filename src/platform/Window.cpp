@@ -37,7 +37,9 @@ int ScaleForDpi(int pixelsAt96) {
     return MulDiv(pixelsAt96, dpi, 96);
 }
 
-TWindow::~TWindow() { Destroy(); }
+TWindow::~TWindow() {
+    Destroy();
+}
 
 void TWindow::Create(const TCreateParams& params) {
     RegisterClassOnce(params.className, params.icon, &WindowProc);
@@ -107,9 +109,15 @@ std::string TWindow::Caption() const {
     return WideToUtf8(text);
 }
 
-void TWindow::Show() { ShowWindow(handle_, SW_SHOW); }
-void TWindow::Hide() { ShowWindow(handle_, SW_HIDE); }
-bool TWindow::IsVisible() const { return IsWindowVisible(handle_) != FALSE; }
+void TWindow::Show() {
+    ShowWindow(handle_, SW_SHOW);
+}
+void TWindow::Hide() {
+    ShowWindow(handle_, SW_HIDE);
+}
+bool TWindow::IsVisible() const {
+    return IsWindowVisible(handle_) != FALSE;
+}
 
 void TWindow::BringToFront() {
     if (IsIconic(handle_))
@@ -140,8 +148,7 @@ UINT_PTR NextTimerId() {
 } // namespace
 
 TTimer::TTimer(TWindow& owner, UINT intervalMs, std::function<void()> onTimer)
-    : owner_(owner), id_(NextTimerId()), interval_(intervalMs),
-      onTimer_(std::move(onTimer)) {
+    : owner_(owner), id_(NextTimerId()), interval_(intervalMs), onTimer_(std::move(onTimer)) {
     owner_.timers_[id_] = this;
 }
 
@@ -192,7 +199,9 @@ void TTimer::Fire() {
     onTimer_();
 }
 
-void TForm::Close() { PostMessageW(Handle(), WM_CLOSE, 0, 0); }
+void TForm::Close() {
+    PostMessageW(Handle(), WM_CLOSE, 0, 0);
+}
 
 LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {

@@ -37,9 +37,15 @@ const std::array<TOptionKey, 17> kOptionKeys{{
     {"CheckMouse", "0", &TOptionFileValues::CheckMouse},
 }};
 
-bool NotZero(const std::string& value) { return value != "0"; }
-bool ExactlyOne(const std::string& value) { return value == "1"; }
-const char* AsFlag(bool on) { return on ? "1" : "0"; }
+bool NotZero(const std::string& value) {
+    return value != "0";
+}
+bool ExactlyOne(const std::string& value) {
+    return value == "1";
+}
+const char* AsFlag(bool on) {
+    return on ? "1" : "0";
+}
 
 // A value that is not a whole number takes the default item, so the load goes on; a number
 // outside the list leaves no item selected.

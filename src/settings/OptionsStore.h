@@ -12,9 +12,9 @@ inline constexpr const char* kOptionSection = "option";
 
 // The raw texts of one load, before any read rule is applied.
 struct TOptionFileValues {
-    std::string Check_Messenger, Check_Player, Check_explorer, Check_exename, chkCtrl1,
-        cboHotkey1, ShowState, AutoExcute, Check_sound, RadioChatOnly, Check_title,
-        Check_glimra, HideState, ChatNick, HideState_web, HideState_pro, CheckMouse;
+    std::string Check_Messenger, Check_Player, Check_explorer, Check_exename, chkCtrl1, cboHotkey1,
+        ShowState, AutoExcute, Check_sound, RadioChatOnly, Check_title, Check_glimra, HideState,
+        ChatNick, HideState_web, HideState_pro, CheckMouse;
     std::string TrayAutoHideN; // from "Config.ini" beside the executable
 
     bool operator==(const TOptionFileValues&) const = default;

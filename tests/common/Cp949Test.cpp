@@ -43,9 +43,13 @@ TEST(Cp949, LengthCountsCp949Bytes) {
 }
 
 TEST(Cp949, CharactersOutsideTheCodePageBecomeQuestionMarks) {
-    EXPECT_EQ(Utf8ToCp949("a\xE2\x82\xBF" "b"), "a?b"); // the bitcoin sign
+    EXPECT_EQ(Utf8ToCp949("a\xE2\x82\xBF"
+                          "b"),
+              "a?b"); // the bitcoin sign
     // Beyond the basic plane the system gives one mark per UTF-16 unit.
-    EXPECT_EQ(Utf8ToCp949("a\xF0\x9F\x98\x80" "b"), "a??b");
+    EXPECT_EQ(Utf8ToCp949("a\xF0\x9F\x98\x80"
+                          "b"),
+              "a??b");
 }
 
 TEST(Cp949, CutNeverSplitsADoubleByteCharacter) {

@@ -47,13 +47,14 @@ TEST_F(IniFile, ReadRules) {
                                                "dup=first\r\n"
                                                "dup=second\r\n"
                                                "noequals\r\n"
-                                               "korean=" + Utf8ToCp949("가나다") + "\r\n");
+                                               "korean=" +
+                                                   Utf8ToCp949("가나다") + "\r\n");
     const struct {
         const char *key, *expected;
     } cases[] = {
-        {"plain", "abc"},       {"spaced", "a b"},  {"quoted", "  q  "},   {"single", "s"},
-        {"half", "\"open"},     {"empty", ""},      {"casekey", "Value"},  {"CASEKEY", "Value"},
-        {"dup", "first"},       {"missing", "def"}, {"noequals", "def"},   {"Key", "def"},
+        {"plain", "abc"},     {"spaced", "a b"},  {"quoted", "  q  "},  {"single", "s"},
+        {"half", "\"open"},   {"empty", ""},      {"casekey", "Value"}, {"CASEKEY", "Value"},
+        {"dup", "first"},     {"missing", "def"}, {"noequals", "def"},  {"Key", "def"},
         {"korean", "가나다"},
     };
     for (const auto& c : cases)

@@ -8,6 +8,7 @@ namespace glimra {
 namespace {
 
 TEST(TrimControl, RemovesBytesUpToBlankAtBothEndsOnly) {
+    // clang-format off
     const struct {
         std::string in, out;
     } cases[] = {
@@ -18,6 +19,7 @@ TEST(TrimControl, RemovesBytesUpToBlankAtBothEndsOnly) {
         {"\x7f" "x", "\x7f" "x"}, // DEL is above the blank
         {" 가나 ", "가나"},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(TrimControl(c.in), c.out) << '[' << c.in << ']';
 }
@@ -30,6 +32,7 @@ TEST(FoldAscii, TouchesOnlyAsciiLetters) {
 }
 
 TEST(StrToInt, AcceptedForms) {
+    // clang-format off
     const struct {
         const char* text;
         int value;
@@ -39,6 +42,7 @@ TEST(StrToInt, AcceptedForms) {
         {"-$10", -16},      {"007", 7},       {"2147483647", 2147483647},
         {"-2147483648", -2147483647 - 1},     {"$FFFFFFFF", -1},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
         EXPECT_EQ(TryStrToInt(c.text), c.value) << c.text;
@@ -46,9 +50,11 @@ TEST(StrToInt, AcceptedForms) {
 }
 
 TEST(StrToInt, RejectedFormsRaise) {
+    // clang-format off
     const char* cases[] = {"",    " ",   "-",   "$",      "12 ",        "1.5",        "abc",
                            "0x1F", "1e3", "$G1", "- 1",   "2147483648", "$100000000", "76a",
                            "\t7"};
+    // clang-format on
     for (const char* text : cases) {
         EXPECT_THROW(StrToInt(text), TConvertError) << '[' << text << ']';
         EXPECT_FALSE(TryStrToInt(text).has_value()) << '[' << text << ']';

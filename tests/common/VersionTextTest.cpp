@@ -38,7 +38,9 @@ TEST(VersionText, ReadingRule) {
     fs::remove(PathFromUtf8(path));
 }
 
-TEST(VersionText, MissingFileIsEmpty) { EXPECT_EQ(ReadVersionText(TempPath("none/x.ini")), ""); }
+TEST(VersionText, MissingFileIsEmpty) {
+    EXPECT_EQ(ReadVersionText(TempPath("none/x.ini")), "");
+}
 
 TEST(VersionText, WriterEndsEveryLineWithCrLf) {
     const std::string path = TempPath("write.ini");

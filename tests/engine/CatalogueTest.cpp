@@ -27,6 +27,7 @@ struct TCase {
 TEST(Catalogue, BuiltInTables) {
     TEngineOptions chatAndMain = Defaults();
     chatAndMain.RadioChatWindow = true;
+    // clang-format off
     const TCase cases[] = {
         // Table A, messenger chat windows
         {"msn chat", Defaults(), {1, "IMWindowClass", "msnmsgr.exe", "x"}, true, true},
@@ -62,6 +63,7 @@ TEST(Catalogue, BuiltInTables) {
         {"ie off", Only(&TEngineOptions::Check_Player), {1, "IEFrame", "iexplore.exe", "x"}, false, false},
         {"unknown program", Defaults(), {1, "Notepad", "notepad.exe", "제목 없음"}, false, false},
     };
+    // clang-format on
     for (const TCase& c : cases) {
         EXPECT_EQ(IsTarget(c.options, c.entry, TDirection::kHiding), c.hiding) << c.what;
         EXPECT_EQ(IsTarget(c.options, c.entry, TDirection::kShowing), c.showing) << c.what;
@@ -78,6 +80,7 @@ TEST(Catalogue, UserLists) {
     TEngineOptions playerAndList = programs;
     playerAndList.Check_Player = true;
     playerAndList.ProgramList.push_back("wmplayer.exe");
+    // clang-format off
     const TCase cases[] = {
         {"listed program, folded", programs, {1, "C", "NOTEPAD.exe", "메모"}, true, true},
         {"unlisted program", programs, {1, "C", "calc.exe", "x"}, false, false},
@@ -91,6 +94,7 @@ TEST(Catalogue, UserLists) {
         {"empty word matches nothing", titles, {1, "C", "x.exe", "anything"}, false, false},
         {"title word with MCI", titles, {1, "C", "x.exe", "report MCI"}, false, false},
     };
+    // clang-format on
     for (const TCase& c : cases) {
         EXPECT_EQ(IsTarget(c.options, c.entry, TDirection::kHiding), c.hiding) << c.what;
         EXPECT_EQ(IsTarget(c.options, c.entry, TDirection::kShowing), c.showing) << c.what;

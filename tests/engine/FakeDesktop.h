@@ -35,7 +35,9 @@ public:
         listed_ = windows;
     }
     int Count() const override { return static_cast<int>(listed_.size()); }
-    const TWindowEntry& Entry(int index) const override { return listed_.at(static_cast<size_t>(index)); }
+    const TWindowEntry& Entry(int index) const override {
+        return listed_.at(static_cast<size_t>(index));
+    }
     void ShowWindow(WindowHandle handle, TShowCommand command) override {
         events_.push_back(std::string(CommandName(command)) + ":" + std::to_string(handle));
     }
@@ -53,7 +55,9 @@ public:
     explicit TFakeShellHost(TEvents& events) : events_(events) {}
     bool hotKeyEnabled = true;
     bool HotKeyEnabled() const override { return hotKeyEnabled; }
-    void SetTrayIconActive(bool active) override { events_.push_back(active ? "tray-on" : "tray-off"); }
+    void SetTrayIconActive(bool active) override {
+        events_.push_back(active ? "tray-on" : "tray-off");
+    }
     void CloseSettingsWindow() override { events_.push_back("close-settings"); }
 
 private:
@@ -87,13 +91,18 @@ public:
             throw std::out_of_range("no such hotkey");
         keys.erase(keys.begin() + index);
     }
-    void Add(unsigned virtualKey, unsigned modifiers) override { keys.push_back({virtualKey, modifiers}); }
+    void Add(unsigned virtualKey, unsigned modifiers) override {
+        keys.push_back({virtualKey, modifiers});
+    }
 };
 
 class TFakeTimer : public TTimerSwitch {
 public:
-    explicit TFakeTimer(TEvents& events, std::string name) : events_(events), name_(std::move(name)) {}
-    void SetEnabled(bool enabled) override { events_.push_back(name_ + (enabled ? "-on" : "-off")); }
+    explicit TFakeTimer(TEvents& events, std::string name)
+        : events_(events), name_(std::move(name)) {}
+    void SetEnabled(bool enabled) override {
+        events_.push_back(name_ + (enabled ? "-on" : "-off"));
+    }
 
 private:
     TEvents& events_;

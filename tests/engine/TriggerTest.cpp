@@ -88,6 +88,7 @@ TEST_F(Trigger, RegisterTriggerKeyBindsExactlyOneKey) {
 
 TEST(KeyTable, PositionsAndCodes) {
     EXPECT_EQ(KeyCount(), 95);
+    // clang-format off
     const struct {
         int index;
         const char* name;
@@ -98,6 +99,7 @@ TEST(KeyTable, PositionsAndCodes) {
         {54, "Num 0", 0x60},    {65, "Num +", 0x6B}, {66, "Num -", 0x6D},   {68, "Num /", 0x6F},
         {69, "F1", 0x70},       {76, "F8", 0x77},   {92, "F24", 0x87},      {94, "Scrolllock", 0x91},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(KeyNameAt(c.index), c.name);
         EXPECT_EQ(KeyNameToVirtKey(c.name), c.key) << c.name;

@@ -39,7 +39,9 @@ protected:
         choice_ = {PathToUtf8(root_ / "user"), PathToUtf8(root_ / "system")};
     }
     void TearDown() override { fs::remove_all(root_); }
-    std::string In(const char* dir, const char* name) const { return PathToUtf8(root_ / dir / name); }
+    std::string In(const char* dir, const char* name) const {
+        return PathToUtf8(root_ / dir / name);
+    }
 
     fs::path root_;
     TDataDirectoryChoice choice_;

@@ -37,9 +37,10 @@ private:
 class OptionsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("glimra-options-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            fs::temp_directory_path() /
+            ("glimra-options-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         options_ = (dir_ / "Ostrel060216.ini").string();
@@ -118,7 +119,9 @@ TEST_F(OptionsStoreTest, ReadRulesOfEveryKind) {
         {"HideState_web", "\"http://a.b/\"",
          [](const TOptionsModel& m) { return m.Engine().HideStateWeb == "http://a.b/"; }},
         {"HideState_pro", "C:\\프로그램\\x.exe",
-         [](const TOptionsModel& m) { return m.Engine().HideStateProgram == "C:\\프로그램\\x.exe"; }},
+         [](const TOptionsModel& m) {
+             return m.Engine().HideStateProgram == "C:\\프로그램\\x.exe";
+         }},
     };
     for (const TReadRuleCase& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);

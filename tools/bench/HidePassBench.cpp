@@ -36,7 +36,9 @@ struct THelper {
     TKernelHandle output;
 };
 
-std::wstring Directory(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/")); }
+std::wstring Directory(const std::wstring& path) {
+    return path.substr(0, path.find_last_of(L"\\/"));
+}
 
 std::wstring OwnDirectory() {
     wchar_t buffer[MAX_PATH];
@@ -163,7 +165,9 @@ int Run(int rounds) {
             TWinDesktop desktop(list);
             warm.push_back(Milliseconds([&] { HideShowTargets(false, options, desktop, shell); }));
         },
-        [&] { engine.push_back(Milliseconds([&] { enginePass(TWinList::TExeLookup::kOneSnapshot); })); },
+        [&] {
+            engine.push_back(Milliseconds([&] { enginePass(TWinList::TExeLookup::kOneSnapshot); }));
+        },
         [&] {
             floor.push_back(Milliseconds([&] {
                 // The same windows in the same order as the pass: the Z order of the moment.
@@ -197,8 +201,8 @@ int Run(int rounds) {
     std::printf("(c) pass, one snapshot per window:    %8.2f ms\n", c);
     std::printf("    the same with the list already built: %8.2f ms\n", Median(warm));
     std::printf("    of which building the window list:  %8.2f ms\n", Median(listOnly));
-    std::printf("ratio a/b: %.2f (goal <= 1.5)   ratio c/b: %.2f   (median of %d rounds)\n",
-                a / b, c / b, rounds);
+    std::printf("ratio a/b: %.2f (goal <= 1.5)   ratio c/b: %.2f   (median of %d rounds)\n", a / b,
+                c / b, rounds);
     for (THelper& helper : helpers)
         TerminateProcess(helper.process.get(), 0);
     return a / b <= 1.5 ? 0 : 3;

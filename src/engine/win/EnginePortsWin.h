@@ -47,7 +47,9 @@ class TWinHotKey : public THotKeyPort {
 public:
     explicit TWinHotKey(TSysHotKey& hotKey) : hotKey_(hotKey) {}
     void Delete(int index) override { hotKey_.Delete(index); }
-    void Add(unsigned virtualKey, unsigned modifiers) override { hotKey_.Add(virtualKey, modifiers); }
+    void Add(unsigned virtualKey, unsigned modifiers) override {
+        hotKey_.Add(virtualKey, modifiers);
+    }
 
 private:
     TSysHotKey& hotKey_;

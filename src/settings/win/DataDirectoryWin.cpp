@@ -11,7 +11,8 @@ namespace {
 std::string EnvironmentValue(const wchar_t* name) {
     wchar_t buffer[1024];
     const DWORD n = GetEnvironmentVariableW(name, buffer, static_cast<DWORD>(std::size(buffer)));
-    return n > 0 && n < std::size(buffer) ? WideToUtf8(std::wstring_view(buffer, n)) : std::string();
+    return n > 0 && n < std::size(buffer) ? WideToUtf8(std::wstring_view(buffer, n))
+                                          : std::string();
 }
 
 std::string SystemDirectory() {
@@ -54,8 +55,14 @@ TDataDirectoryChoice CurrentChoice() {
 
 } // namespace
 
-std::string OptionsFilePath() { return DataFilePath(CurrentChoice(), kOptionsFileName); }
-std::string ProgramListFilePath() { return DataFilePath(CurrentChoice(), kProgramListFileName); }
-std::string TitleListFilePath() { return DataFilePath(CurrentChoice(), kTitleListFileName); }
+std::string OptionsFilePath() {
+    return DataFilePath(CurrentChoice(), kOptionsFileName);
+}
+std::string ProgramListFilePath() {
+    return DataFilePath(CurrentChoice(), kProgramListFileName);
+}
+std::string TitleListFilePath() {
+    return DataFilePath(CurrentChoice(), kTitleListFileName);
+}
 
 } // namespace glimra

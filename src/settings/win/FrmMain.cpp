@@ -14,7 +14,9 @@ constexpr int kClientHeight = 728;
 constexpr UINT kNewWindowPeriodMs = 1; // the system raises it to its shortest period
 constexpr UINT kMousePeriodMs = 100;
 
-std::string ConfigFilePath() { return ExecutableDirectory() + "\\Config.ini"; }
+std::string ConfigFilePath() {
+    return ExecutableDirectory() + "\\Config.ini";
+}
 } // namespace
 
 Tfrm_main::Tfrm_main(TApplication& application, TTrayHost& trayHost)
@@ -33,7 +35,9 @@ Tfrm_main::Tfrm_main(TApplication& application, TTrayHost& trayHost)
     FormCreate();
 }
 
-Tfrm_main::~Tfrm_main() { options_.SetReactions(nullptr); }
+Tfrm_main::~Tfrm_main() {
+    options_.SetReactions(nullptr);
+}
 
 void Tfrm_main::FormCreate() {
     application_.SetTitle("Glimra");
@@ -45,10 +49,10 @@ void Tfrm_main::FormCreate() {
     TShellHostPort& shellHost = *this;
     trigger_ = std::make_unique<TTrigger>(options_.Engine(), desktop_, *volumePort_, shellHost,
                                           hotKeyPort_);
-    mouseWatcher_ = std::make_unique<TMouseWatcher>(options_.Engine(), desktop_, *trigger_,
-                                                    mouseTimerSwitch_);
-    newWindowWatcher_ = std::make_unique<TNewWindowWatcher>(options_.Engine(), desktop_,
-                                                            *trigger_, newWindowTimerSwitch_);
+    mouseWatcher_ =
+        std::make_unique<TMouseWatcher>(options_.Engine(), desktop_, *trigger_, mouseTimerSwitch_);
+    newWindowWatcher_ = std::make_unique<TNewWindowWatcher>(options_.Engine(), desktop_, *trigger_,
+                                                            newWindowTimerSwitch_);
     trigger_->OnToggled = [this] { newWindowWatcher_->TriggerToggled(); };
     SysHotKey.OnHotKey = [this](int) { trigger_->SysHotKeyHotKey(); };
     versionText_ = ReadVersionText(ExecutableDirectory() + "\\version.ini");
@@ -71,14 +75,20 @@ void Tfrm_main::LoadOptions() {
     ApplyOptionValues(ReadOptionValues(OptionsFilePath(), ConfigFilePath()), options_, hooks);
 }
 
-void Tfrm_main::SaveOptions() { glimra::SaveOptions(options_, OptionsFilePath()); }
+void Tfrm_main::SaveOptions() {
+    glimra::SaveOptions(options_, OptionsFilePath());
+}
 
-void Tfrm_main::RebindHotKey() { trigger_->RegisterTriggerKey(); }
+void Tfrm_main::RebindHotKey() {
+    trigger_->RegisterTriggerKey();
+}
 
 // The autostart entry is written by its own module once it exists.
 void Tfrm_main::AutostartChanged(bool) {}
 
-void Tfrm_main::CloseSettingsWindow() { SendMessageW(Handle(), WM_CLOSE, 0, 0); }
+void Tfrm_main::CloseSettingsWindow() {
+    SendMessageW(Handle(), WM_CLOSE, 0, 0);
+}
 
 void Tfrm_main::OpenFromTray() {
     if (!shownOnce_) {

@@ -7,10 +7,10 @@ namespace glimra {
 namespace {
 
 enum TTrayMenuItem : UINT {
-    kItemOpen = 101,     // N1
-    kItemEnableHotKey,   // EnableHotKey
-    kItemHelp,           // N3
-    kItemExit,           // X1
+    kItemOpen = 101,   // N1
+    kItemEnableHotKey, // EnableHotKey
+    kItemHelp,         // N3
+    kItemExit,         // X1
 };
 
 HICON LoadProgramIcon(int size) {
@@ -22,9 +22,8 @@ HICON LoadProgramIcon(int size) {
 
 Tfrm_temp::Tfrm_temp(HWND applicationWindow)
     : icon_(LoadProgramIcon(GetSystemMetrics(SM_CXSMICON))), PopupMenu(CreatePopupMenuItems()),
-      RxTrayIcon(icon_.get(), "나를 지켜주는 \"Glimra\""), StartTimer(*this, 1, [this] {
-          StartTimerTimer();
-      }) {
+      RxTrayIcon(icon_.get(), "나를 지켜주는 \"Glimra\""),
+      StartTimer(*this, 1, [this] { StartTimerTimer(); }) {
     TCreateParams params;
     params.className = L"Tfrm_temp";
     params.caption = "frm_temp";
@@ -38,7 +37,9 @@ Tfrm_temp::Tfrm_temp(HWND applicationWindow)
     StartTimer.SetEnabled(true);
 }
 
-Tfrm_temp::~Tfrm_temp() { RxTrayIcon.SetActive(false); }
+Tfrm_temp::~Tfrm_temp() {
+    RxTrayIcon.SetActive(false);
+}
 
 TMenuHolder Tfrm_temp::CreatePopupMenuItems() {
     TMenuHolder menu(CreatePopupMenu());
