@@ -57,7 +57,81 @@ step_tray() {
   shot 1-tray
 }
 
-demo_steps=(step_tray)
+# Stand-ins for other people's programs: testwin copied under the names the hiding rules look for.
+# Each entry: exe|class|title|x|y. The last one matches no rule and takes the X focus for F8.
+sample_windows=(
+  "msnmsgr.exe|IMWindowClass|민수 - 대화 (messenger chat)|40|90"
+  "kmplayer.exe|KMPlayerWnd|여행.mp4 - 동영상 (video player)|440|90"
+  "iexplore.exe|IEFrame|오늘의 뉴스 - 웹 (browser)|40|420"
+  "memo.exe|Notepad|메모 - memo (stays visible)|440|420"
+)
+bystander_title() { local last=${sample_windows[-1]}; cut -d'|' -f3 <<<"$last"; }
+
+# xdotool takes a regular expression; the titles above hold parentheses.
+title_regex() { printf '^%s$' "$(sed 's/[][().*+?^$|\\{}]/\\&/g' <<<"$1")"; }
+
+# Polls until the window titled exactly TITLE is mapped (want=1) or unmapped (want=0).
+wait_for_mapped() {
+  local regex want=$2 deadline=$((SECONDS + 30))
+  regex=$(title_regex "$1")
+  while ((SECONDS < deadline)); do
+    if xdotool search --onlyvisible --name "$regex" >/dev/null 2>&1; then
+      ((want == 1)) && return 0
+    else
+      ((want == 0)) && return 0
+    fi
+    sleep 0.3
+  done
+  echo "run.sh: '$1' not $( ((want == 1)) && echo shown || echo hidden) after 30s" >&2
+  return 1
+}
+
+step_windows() {
+  mkdir -p "$demo/programs"
+  local entry exe cls title x y
+  for entry in "${sample_windows[@]}"; do
+    IFS='|' read -r exe cls title x y <<<"$entry"
+    cp "$bin/testwin.exe" "$demo/programs/$exe"
+    wine "$demo/programs/$exe" --window --class "$cls" --title "$title" --pos "$x" "$y" \
+      >>"$demo/windows.log" 2>&1 &
+  done
+  for entry in "${sample_windows[@]}"; do
+    IFS='|' read -r exe cls title x y <<<"$entry"
+    wait_for_mapped "$title" 1 || true
+  done
+  sleep 1
+  shot 2-windows
+}
+
+# The hotkey reaches Wine only while one of its windows holds the X focus; press once focus is
+# there, since a second press would undo the first.
+press_hotkey() {
+  local window deadline=$((SECONDS + 30))
+  window=$(xdotool search --name "$(title_regex "$(bystander_title)")" | head -n 1)
+  while ((SECONDS < deadline)); do
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && break
+    sleep 0.3
+  done
+  xdotool key F8
+}
+
+# The messenger window stands for all targets: wait for it, then let the others settle.
+step_hide() {
+  press_hotkey
+  wait_for_mapped "$(cut -d'|' -f3 <<<"${sample_windows[0]}")" 0 || true
+  sleep 1.5
+  shot 3-hidden
+}
+
+step_show() {
+  press_hotkey
+  wait_for_mapped "$(cut -d'|' -f3 <<<"${sample_windows[0]}")" 1 || true
+  sleep 1.5
+  shot 4-shown
+}
+
+demo_steps=(step_tray step_windows step_hide step_show)
 
 # ---------------------------------------------------------------------------------------------
 
@@ -84,7 +158,7 @@ close_ostrel() {
 
 run_demo() {
   # The prefix template under build/demo survives between runs; data and shots start fresh.
-  rm -rf "$demo/data" "$demo"/shot-*.png
+  rm -rf "$demo/data" "$demo/programs" "$demo/windows.log" "$demo"/shot-*.png
   mkdir -p "$demo/data"
   wine_env_start "$demo"
   GLIMRA_DATA_DIR=$(winpath "$demo/data") wine "$bin/Ostrel.exe" >"$demo/ostrel.log" 2>&1 &
