@@ -36,9 +36,9 @@ private:
 
     std::vector<TWindowEntry> entries_;
     std::optional<std::uint32_t> lastSum_;
-    // Every top-level window of the last refresh, in order: when nothing came, went or moved
-    // in the Z order, the listing rule need not ask the system about each window again.
-    std::vector<HWND> lastTopLevel_;
+    // Every window of the desktop at the last refresh, in order: when nothing came, went or
+    // moved in the Z order, the listing rule need not ask the system about each window again.
+    std::vector<HWND> lastDesktop_;
     TExeLookup lookup_;
 };
 

@@ -1,5 +1,6 @@
 // The floor under the new-window watcher's CPU time: a bare timer at the system's shortest
-// period that enumerates the top-level windows on every tick and does nothing else.
+// period that takes the cheapest look at the desktop's windows on every tick (the look the
+// window list takes first) and does nothing else.
 //   WatchFloor.exe seconds
 #include <windows.h>
 
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
         if (message.message != WM_TIMER)
             continue;
         handles.clear();
-        EnumWindows(&Collect, reinterpret_cast<LPARAM>(&handles));
+        EnumDesktopWindows(nullptr, &Collect, reinterpret_cast<LPARAM>(&handles));
     }
     return 0;
 }
