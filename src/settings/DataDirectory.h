@@ -30,7 +30,7 @@ TDataDirectoryChoice ChooseDataDirectory(const TDataDirectoryFacts& facts);
 // copied over first, so the user's earlier settings and lists are kept.
 std::string DataFilePath(const TDataDirectoryChoice& choice, const std::string& fileName);
 
-// The paths the program uses (the platform side gathers the facts on each call).
+// The paths the program uses (the platform side gathers the facts once per run).
 std::string OptionsFilePath();
 std::string ProgramListFilePath();
 std::string TitleListFilePath();

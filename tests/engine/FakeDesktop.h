@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/DesktopPort.h"
+#include "engine/Trigger.h"
 
 namespace glimra::testing {
 
@@ -113,5 +114,16 @@ inline TWindowEntry Window(WindowHandle handle, std::string exe, std::string cla
                            std::string title) {
     return {handle, std::move(className), std::move(exe), std::move(title)};
 }
+
+// A trigger over fakes that all write into one event log; fixtures derive from it.
+struct TTriggerRig {
+    TEngineOptions options;
+    TEvents events;
+    TFakeDesktop desktop{events};
+    TFakeShellHost shell{events};
+    TFakeVolume volume{events};
+    TFakeHotKey hotKey;
+    TTrigger trigger{options, desktop, volume, shell, hotKey};
+};
 
 } // namespace glimra::testing

@@ -10,7 +10,7 @@ namespace {
 
 using namespace glimra::testing;
 
-class Trigger : public ::testing::Test {
+class Trigger : public ::testing::Test, protected TTriggerRig {
 protected:
     Trigger() {
         options.Check_explorer = true;
@@ -21,14 +21,6 @@ protected:
         trigger.SysHotKeyHotKey();
         return events;
     }
-
-    TEngineOptions options;
-    TEvents events;
-    TFakeDesktop desktop{events};
-    TFakeShellHost shell{events};
-    TFakeVolume volume{events};
-    TFakeHotKey hotKey;
-    TTrigger trigger{options, desktop, volume, shell, hotKey};
 };
 
 TEST_F(Trigger, TogglesBetweenHidingAndShowing) {

@@ -9,7 +9,7 @@ namespace {
 
 using namespace glimra::testing;
 
-class Watchers : public ::testing::Test {
+class Watchers : public ::testing::Test, protected TTriggerRig {
 protected:
     Watchers() {
         options.Check_Messenger = options.CheckMouse = true;
@@ -24,13 +24,6 @@ protected:
         return events;
     }
 
-    TEngineOptions options;
-    TEvents events;
-    TFakeDesktop desktop{events};
-    TFakeShellHost shell{events};
-    TFakeVolume volume{events};
-    TFakeHotKey hotKey;
-    TTrigger trigger{options, desktop, volume, shell, hotKey};
     TFakeTimer mouseTimer{events, "mouse"};
     TFakeTimer newWindowTimer{events, "watch"};
     TMouseWatcher mouse{options, desktop, trigger, mouseTimer};

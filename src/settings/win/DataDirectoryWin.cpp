@@ -41,7 +41,7 @@ std::string UserDataDirectory() {
     return WideToUtf8(directory);
 }
 
-TDataDirectoryChoice CurrentChoice() {
+TDataDirectoryChoice GatherChoice() {
     TDataDirectoryFacts facts;
     facts.overrideDirectory = EnvironmentValue(L"GLIMRA_DATA_DIR");
     if (facts.overrideDirectory.empty()) {
@@ -51,6 +51,13 @@ TDataDirectoryChoice CurrentChoice() {
             facts.userDirectory = UserDataDirectory();
     }
     return ChooseDataDirectory(facts);
+}
+
+// Decided once per run: the answer cannot change while the program runs, and the write probe
+// would otherwise touch the system directory at every save, which happens inside each hide.
+const TDataDirectoryChoice& CurrentChoice() {
+    static const TDataDirectoryChoice choice = GatherChoice();
+    return choice;
 }
 
 } // namespace
