@@ -83,15 +83,11 @@ std::wstring ClassOf(HWND hwnd) {
 }
 
 // GetWindowTextW reads another process's caption without sending it a message, so a hung
-// program cannot hang the probe.
+// program cannot hang the probe (GetWindowTextLengthW would send it WM_GETTEXTLENGTH).
 std::wstring TitleOf(HWND hwnd) {
-    const int len = GetWindowTextLengthW(hwnd);
-    if (len <= 0)
-        return {};
-    std::wstring buf(static_cast<size_t>(len) + 1, L'\0');
-    const int n = GetWindowTextW(hwnd, buf.data(), len + 1);
-    buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return buf;
+    wchar_t buf[1024];
+    const int n = GetWindowTextW(hwnd, buf, 1024);
+    return std::wstring(buf, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
 BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM param) {
