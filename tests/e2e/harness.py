@@ -127,10 +127,31 @@ def _unescape(text):
     return "".join(out)
 
 
+def wprobe_run(*args, timeout=60):
+    """Runs wprobe.exe to its end and returns the finished process, whatever its exit code.
+
+    Output goes through files, never pipes: a Wine program that finds the desktop gone (Wine
+    closes it a few seconds after its last window) starts a new desktop process, which keeps the
+    starter's error handle for as long as it lives. Reading a pipe to its end would then wait for
+    that process; waiting for wprobe itself does not.
+    """
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        proc = subprocess.Popen([WINE, str(BUILD_BIN / "wprobe.exe"), *args],
+                                stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        try:
+            code = proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            raise AssertionError(f"wprobe {' '.join(args)} still running after {timeout} s") from None
+        out.seek(0)
+        err.seek(0)
+        return subprocess.CompletedProcess(proc.args, code, out.read(), err.read())
+
+
 def wprobe(*args, check=True):
     """Runs wprobe.exe and returns its stdout as text."""
-    result = subprocess.run([WINE, str(BUILD_BIN / "wprobe.exe"), *args],
-                            stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    result = wprobe_run(*args)
     if check and result.returncode != 0:
         raise AssertionError(f"wprobe {' '.join(args)} exited {result.returncode}")
     return result.stdout.decode("utf-8", "replace")
@@ -154,12 +175,6 @@ def windows_of_class(cls):
 
 def post_close(hwnd):
     wprobe("post-close", hex(hwnd))
-
-
-def wprobe_run(*args):
-    """Runs wprobe.exe and returns the finished process, whatever its exit code (2 = usage)."""
-    return subprocess.run([WINE, str(BUILD_BIN / "wprobe.exe"), *args],
-                          stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
 
 
 def window_states(hwnds):
