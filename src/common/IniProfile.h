@@ -12,8 +12,6 @@ namespace glimra {
 // One file's lines, held in memory between load and save.
 class TIniProfile {
 public:
-    TIniProfile() = default;
-    virtual ~TIniProfile() = default;
     // Parses the file's bytes (code page 949).
     static TIniProfile FromBytes(std::string_view cp949);
     std::string ToBytes() const;

@@ -12,7 +12,6 @@ class TMouseWatcher {
 public:
     TMouseWatcher(const TEngineOptions& options, TDesktopPort& desktop, TTrigger& trigger,
                   TTimerSwitch& timer);
-    virtual ~TMouseWatcher() = default;
 
     // MouseDetectTimerTimer: each arrival at (0,0) seen by a tick triggers once.
     void Tick();
@@ -30,7 +29,6 @@ class TNewWindowWatcher {
 public:
     TNewWindowWatcher(const TEngineOptions& options, TDesktopPort& desktop, const TTrigger& trigger,
                       TTimerSwitch& timer);
-    virtual ~TNewWindowWatcher() = default;
 
     // NewWinDetectTimerTimer.
     void Tick();

@@ -33,8 +33,4 @@ int TApplication::Run() {
     return 0;
 }
 
-void TApplication::Terminate() {
-    PostQuitMessage(0);
-}
-
 } // namespace glimra

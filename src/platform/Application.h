@@ -16,10 +16,8 @@ public:
 
     HWND Handle() const noexcept { return TWindow::Handle(); }
     void SetTitle(const std::string& title) { SetCaption(title); }
-    std::string Title() const { return Caption(); }
-    // Runs the message loop until the main form is destroyed or Terminate is called.
+    // Runs the message loop until the main form is destroyed.
     int Run();
-    void Terminate();
 };
 
 } // namespace glimra

@@ -48,10 +48,8 @@ template <class H, auto CloseFn> struct TNullInvalidTraits {
     static void Close(H h) noexcept { CloseFn(h); }
 };
 
-using TWindowHolder = THandleHolder<HWND, TNullInvalidTraits<HWND, &DestroyWindow>>;
 using TIconHolder = THandleHolder<HICON, TNullInvalidTraits<HICON, &DestroyIcon>>;
 using TMenuHolder = THandleHolder<HMENU, TNullInvalidTraits<HMENU, &DestroyMenu>>;
-using TRegKeyHolder = THandleHolder<HKEY, TNullInvalidTraits<HKEY, &RegCloseKey>>;
 
 // A COM interface pointer that releases its reference when it goes.
 template <class I> class TComPtr {

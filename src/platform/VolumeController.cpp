@@ -11,18 +11,22 @@
 
 namespace glimra {
 
-int LouderChannelPercent(const std::vector<double>& channels) noexcept {
+namespace {
+double LouderLevel(const std::vector<double>& channels) noexcept {
     double louder = 0.0;
     for (double level : channels)
         louder = std::max(louder, level);
-    return static_cast<int>(std::lround(std::clamp(louder, 0.0, 1.0) * 100.0));
+    return louder;
+}
+} // namespace
+
+int LouderChannelPercent(const std::vector<double>& channels) noexcept {
+    return static_cast<int>(std::lround(std::clamp(LouderLevel(channels), 0.0, 1.0) * 100.0));
 }
 
 std::vector<double> ChannelsForPercent(const std::vector<double>& channels, int percent) {
     const double target = std::clamp(percent, 0, 100) / 100.0;
-    double louder = 0.0;
-    for (double level : channels)
-        louder = std::max(louder, level);
+    const double louder = LouderLevel(channels);
     std::vector<double> result(channels.size(), target);
     if (louder > 0.0) {
         for (size_t i = 0; i < channels.size(); ++i)
@@ -111,7 +115,7 @@ public:
     std::vector<double> Channels() const override {
         std::vector<MIXERCONTROLDETAILS_UNSIGNED> values(channelCount_);
         MIXERCONTROLDETAILS details =
-            Details(volumeControl_, values.data(), sizeof(MIXERCONTROLDETAILS_UNSIGNED));
+            Details(volumeControl_, channelCount_, values.data(), sizeof(values[0]));
         if (mixerGetControlDetailsW(MixerObject(), &details, MIXER_GETCONTROLDETAILSF_VALUE) !=
             MMSYSERR_NOERROR)
             return {};
@@ -126,7 +130,7 @@ public:
         for (size_t i = 0; i < values.size() && i < levels.size(); ++i)
             values[i].dwValue = static_cast<DWORD>(std::lround(levels[i] * MixerFullScale));
         MIXERCONTROLDETAILS details =
-            Details(volumeControl_, values.data(), sizeof(MIXERCONTROLDETAILS_UNSIGNED));
+            Details(volumeControl_, channelCount_, values.data(), sizeof(values[0]));
         mixerSetControlDetails(MixerObject(), &details, MIXER_SETCONTROLDETAILSF_VALUE);
     }
 
@@ -135,11 +139,12 @@ private:
 
     HMIXEROBJ MixerObject() const noexcept { return reinterpret_cast<HMIXEROBJ>(mixer_.get()); }
 
-    MIXERCONTROLDETAILS Details(DWORD controlId, void* values, DWORD valueSize) const {
+    static MIXERCONTROLDETAILS Details(DWORD controlId, DWORD channels, void* values,
+                                       DWORD valueSize) {
         MIXERCONTROLDETAILS details{};
         details.cbStruct = sizeof(details);
         details.dwControlID = controlId;
-        details.cChannels = channelCount_;
+        details.cChannels = channels;
         details.cbDetails = valueSize;
         details.paDetails = values;
         return details;
@@ -185,12 +190,7 @@ private:
         if (!FindControl(MIXERCONTROL_CONTROLTYPE_MUTE, control))
             return;
         MIXERCONTROLDETAILS_BOOLEAN off{};
-        MIXERCONTROLDETAILS details{};
-        details.cbStruct = sizeof(details);
-        details.dwControlID = control.dwControlID;
-        details.cChannels = 1;
-        details.cbDetails = sizeof(off);
-        details.paDetails = &off;
+        MIXERCONTROLDETAILS details = Details(control.dwControlID, 1, &off, sizeof(off));
         mixerSetControlDetails(MixerObject(), &details, MIXER_SETCONTROLDETAILSF_VALUE);
     }
 

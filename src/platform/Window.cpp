@@ -101,22 +101,8 @@ void TWindow::SetCaption(const std::string& utf8) {
     SetWindowTextW(handle_, Utf8ToWide(utf8).c_str());
 }
 
-std::string TWindow::Caption() const {
-    const int length = GetWindowTextLengthW(handle_);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    const int copied = GetWindowTextW(handle_, text.data(), length + 1);
-    text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
-    return WideToUtf8(text);
-}
-
-void TWindow::Show() {
-    ShowWindow(handle_, SW_SHOW);
-}
 void TWindow::Hide() {
     ShowWindow(handle_, SW_HIDE);
-}
-bool TWindow::IsVisible() const {
-    return IsWindowVisible(handle_) != FALSE;
 }
 
 void TWindow::BringToFront() {
@@ -174,12 +160,6 @@ void TTimer::ApplyToSystem() {
     else
         KillTimer(owner_.Handle(), id_);
     systemEnabled_ = enabled_;
-}
-
-void TTimer::SetInterval(UINT intervalMs) {
-    interval_ = intervalMs;
-    if (systemEnabled_ && owner_.Handle())
-        SetTimer(owner_.Handle(), id_, interval_, nullptr);
 }
 
 void TTimer::Fire() {

@@ -23,10 +23,7 @@ public:
 
     HWND Handle() const noexcept { return handle_; }
     void SetCaption(const std::string& utf8);
-    std::string Caption() const;
-    void Show();
     void Hide();
-    bool IsVisible() const;
     void BringToFront();
     // Sets the size of the client area (96-DPI pixels) and centres the window on the screen.
     void SetClientSizeCentred(int width, int height);
@@ -61,11 +58,10 @@ public:
     TTimer(TWindow& owner, UINT intervalMs, std::function<void()> onTimer);
     TTimer(const TTimer&) = delete;
     TTimer& operator=(const TTimer&) = delete;
-    virtual ~TTimer();
+    ~TTimer();
 
     void SetEnabled(bool enabled);
     bool Enabled() const noexcept { return enabled_; }
-    void SetInterval(UINT intervalMs);
 
 private:
     friend class TWindow;

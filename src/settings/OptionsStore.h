@@ -1,7 +1,7 @@
 #pragma once
 // Loads the options file into the options model at start and writes the model back whenever
-// the settings window closes. Every value goes through ReadIniValue / WriteIniValue, one call
-// per key, so the file is never held open between two values.
+// the settings window closes. A load reads every value with its own ReadIniValue call, so the
+// file is never held open between two values; a save replaces the file once for all keys.
 #include <string>
 
 #include "settings/Options.h"

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/win/WideText.h"
+#include "platform/Handles.h"
 #include "settings/DataDirectory.h"
 
 namespace glimra {
@@ -24,12 +25,10 @@ std::string SystemDirectory() {
 // Only trying tells: rights, virtualisation and read-only media all decide it.
 bool DirectoryWritable(const std::string& directory) {
     const std::wstring probe = Utf8ToWide(directory + "\\Ostrel.write-test");
-    HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(file);
-    return true;
+    const TKernelHandle file(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                                         nullptr));
+    return static_cast<bool>(file);
 }
 
 std::string UserDataDirectory() {

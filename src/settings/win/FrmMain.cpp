@@ -55,8 +55,7 @@ void Tfrm_main::FormCreate() {
                                                             newWindowTimerSwitch_);
     trigger_->OnToggled = [this] { newWindowWatcher_->TriggerToggled(); };
     SysHotKey.OnHotKey = [this](int) { trigger_->SysHotKeyHotKey(); };
-    versionText_ = ReadVersionText(ExecutableDirectory() + "\\version.ini");
-    SetCaption("Glimra v" + versionText_ + "   (-_-)/");
+    SetCaption("Glimra v" + ReadVersionText(ExecutableDirectory() + "\\version.ini") + "   (-_-)/");
     NewWinDetectTimer.SetEnabled(true);
     MouseDetectTimer.SetEnabled(true);
     StartTimer.SetEnabled(true);

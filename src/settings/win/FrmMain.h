@@ -3,7 +3,6 @@
 // hide-and-show engine with its desktop components and timers, and the options model that its
 // controls edit.
 #include <memory>
-#include <string>
 #include <windows.h>
 
 #include "engine/Trigger.h"
@@ -38,8 +37,6 @@ public:
 
     // Opens the window from the tray, or brings it to the front when it is already open.
     void OpenFromTray();
-    const std::string& VersionText() const noexcept { return versionText_; }
-    TOptionsModel& Options() noexcept { return options_; }
 
 protected:
     bool CloseQuery() override;
@@ -74,7 +71,6 @@ private:
     std::unique_ptr<TTrigger> trigger_;
     std::unique_ptr<TMouseWatcher> mouseWatcher_;
     std::unique_ptr<TNewWindowWatcher> newWindowWatcher_;
-    std::string versionText_;
     bool shownOnce_ = false;
     TTimer StartTimer;
     TTimer NewWinDetectTimer;
