@@ -2,6 +2,9 @@
 
 #include <sstream>
 
+#include "common/win/ExecutablePath.h"
+#include "common/win/WideText.h"
+
 namespace glimra::test {
 
 namespace {
@@ -19,15 +22,8 @@ using TFindHandle = THandleHolder<HANDLE, TFindTraits>;
 
 } // namespace
 
-std::wstring OwnDirectory() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path, n);
-    return dir.substr(0, dir.find_last_of(L"\\/"));
-}
-
 std::wstring TestWinPath() {
-    return OwnDirectory() + L"\\testwin.exe";
+    return Utf8ToWide(ExecutableDirectory() + "\\testwin.exe");
 }
 
 TTestWinProcess::TTestWinProcess(const std::wstring& exe, const std::vector<std::wstring>& args) {

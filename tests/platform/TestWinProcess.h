@@ -9,8 +9,7 @@
 
 namespace glimra::test {
 
-// The folder of the running test binary; testwin.exe is built next to it.
-std::wstring OwnDirectory();
+// testwin.exe is built next to the test binary.
 std::wstring TestWinPath();
 
 class TTestWinProcess {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/win/ExecutablePath.h"
 #include "common/win/WideText.h"
 #include "engine/Catalogue.h"
 #include "engine/HideShow.h"
@@ -35,16 +36,6 @@ struct THelper {
     TKernelHandle process;
     TKernelHandle output;
 };
-
-std::wstring Directory(const std::wstring& path) {
-    return path.substr(0, path.find_last_of(L"\\/"));
-}
-
-std::wstring OwnDirectory() {
-    wchar_t buffer[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
-    return Directory(std::wstring(buffer, n));
-}
 
 // Reads the helper's output until its READY line.
 bool WaitReady(HANDLE output) {
@@ -108,7 +99,7 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM handles) {
 }
 
 int Run(int rounds) {
-    const std::wstring tools = OwnDirectory();
+    const std::wstring tools = Utf8ToWide(ExecutableDirectory());
     wchar_t tempPath[MAX_PATH];
     GetTempPathW(MAX_PATH, tempPath);
     const std::wstring work = std::wstring(tempPath) + L"glimra-bench";
