@@ -18,11 +18,27 @@ function(glimra_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   glimra_defaults(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} glimra_test_support gmock gtest_main)
   if(WIN32)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 120 LABELS windows)
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60 LABELS native)
   endif()
+endfunction()
+
+# A library of one source folder under src/. It shows its users that folder only: a header of
+# another library is reachable only through a library it links, so an include that points up
+# the layers (platform reaching into the engine, say) fails to compile instead of creeping in.
+function(glimra_library name)
+  cmake_parse_arguments(L "" "FOLDER" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
+  set(root ${CMAKE_BINARY_DIR}/expose/${L_FOLDER})
+  if(NOT EXISTS ${root}/${L_FOLDER})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${L_FOLDER} ${root}/${L_FOLDER} SYMBOLIC)
+  endif()
+  target_include_directories(${name} PUBLIC ${root})
+  target_link_libraries(${name} PUBLIC ${L_LINKS})
+  glimra_defaults(${name})
 endfunction()

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/EngineOptions.h"
-#include "engine/WindowEntry.h"
+#include "common/DesktopTypes.h"
 
 namespace glimra {
 

@@ -3,8 +3,7 @@
 // implements these over the real components; tests use fakes that record every call.
 #include <string>
 
-#include "engine/Geometry.h"
-#include "engine/WindowEntry.h"
+#include "common/DesktopTypes.h"
 
 namespace glimra {
 

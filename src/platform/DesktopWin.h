@@ -3,8 +3,7 @@
 // or a program that did not start is simply not acted on.
 #include <string>
 
-#include "engine/Geometry.h"
-#include "engine/WindowEntry.h"
+#include "common/DesktopTypes.h"
 
 namespace glimra {
 

@@ -7,7 +7,7 @@
 #include <mmdeviceapi.h>
 #include <endpointvolume.h>
 
-#include "platform/Handles.h"
+#include "common/win/Handles.h"
 
 namespace glimra {
 

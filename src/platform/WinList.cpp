@@ -6,7 +6,7 @@
 #include <tlhelp32.h>
 
 #include "common/win/WideText.h"
-#include "platform/Handles.h"
+#include "common/win/Handles.h"
 
 namespace glimra {
 

@@ -6,7 +6,7 @@
 #include <vector>
 #include <windows.h>
 
-#include "engine/WindowEntry.h"
+#include "common/DesktopTypes.h"
 
 namespace glimra {
 

@@ -1,20 +1,16 @@
 #include "common/VersionText.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "common/Cp949.h"
 #include "common/FileIO.h"
 #include "common/Text.h"
+#include "support/TempFolder.h"
 
 namespace glimra {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string TempPath(const std::string& name) {
-    return PathToUtf8(fs::temp_directory_path() / ("glimra-version-" + name));
-}
+using test::TTempFolder;
 
 TEST(VersionText, ReadingRule) {
     const struct {
@@ -30,25 +26,26 @@ TEST(VersionText, ReadingRule) {
         {"", ""},
         {Utf8ToCp949("2.7.0 정식\r\n"), "2.7.0 정식"},
     };
-    const std::string path = TempPath("read.ini");
+    const TTempFolder folder("version");
+    const std::string path = folder.File("read.ini");
     for (const auto& c : cases) {
         WriteFileAtomically(path, c.bytes);
         EXPECT_EQ(ReadVersionText(path), c.expected);
     }
-    fs::remove(PathFromUtf8(path));
 }
 
 TEST(VersionText, MissingFileIsEmpty) {
-    EXPECT_EQ(ReadVersionText(TempPath("none/x.ini")), "");
+    const TTempFolder folder("version");
+    EXPECT_EQ(ReadVersionText(folder.File("none/x.ini")), "");
 }
 
 TEST(VersionText, WriterEndsEveryLineWithCrLf) {
-    const std::string path = TempPath("write.ini");
+    const TTempFolder folder("version");
+    const std::string path = folder.File("write.ini");
     WriteVersionText(path, "2.7.1\nrc");
     EXPECT_EQ(ReadWholeFile(path), "2.7.1\r\nrc\r\n");
     EXPECT_EQ(ReadVersionText(path), "2.7.1\r\nrc");
-    WriteVersionText(TempPath("none/x.ini"), "2.7.1"); // swallowed
-    fs::remove(PathFromUtf8(path));
+    WriteVersionText(folder.File("none/x.ini"), "2.7.1"); // swallowed
 }
 
 } // namespace

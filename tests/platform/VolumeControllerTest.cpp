@@ -7,7 +7,7 @@
 #include <mmsystem.h>
 #include <objbase.h>
 
-#include "platform/Handles.h"
+#include "common/win/Handles.h"
 
 namespace glimra {
 namespace {

@@ -6,15 +6,19 @@
 #include <optional>
 #include <windows.h>
 
-#include "TestWinProcess.h"
 #include "common/win/WideText.h"
+#include "support/TempFolder.h"
+#include "support/win/ChildProcess.h"
 
 namespace glimra {
 namespace {
 
-using test::TestWinPath;
-using test::TTempDirectory;
-using test::TTestWinProcess;
+using test::TChildProcess;
+using test::TTempFolder;
+
+std::wstring TestWinPath() {
+    return test::ToolPath(L"testwin.exe");
+}
 
 TEST(TaskbarTest, StyleBitsDecide) {
     struct TCase {
@@ -51,10 +55,10 @@ protected:
         folder_.reset(); // a copied program can only go once its process has ended
     }
 
-    TTestWinProcess& Start(const std::vector<std::wstring>& args,
-                           const std::wstring& exe = TestWinPath()) {
-        processes_.push_back(std::make_unique<TTestWinProcess>(exe, args));
-        TTestWinProcess& process = *processes_.back();
+    TChildProcess& Start(const std::vector<std::wstring>& args,
+                         const std::wstring& exe = TestWinPath()) {
+        processes_.push_back(std::make_unique<TChildProcess>(exe, args));
+        TChildProcess& process = *processes_.back();
         EXPECT_TRUE(process.Ready()) << "testwin output:\n" << process.Output();
         return process;
     }
@@ -66,8 +70,8 @@ protected:
         return nullptr;
     }
 
-    std::optional<TTempDirectory> folder_;
-    std::vector<std::unique_ptr<TTestWinProcess>> processes_;
+    std::optional<TTempFolder> folder_;
+    std::vector<std::unique_ptr<TChildProcess>> processes_;
 };
 
 TEST_F(WinListTest, ListsOnlyUnownedTitledTaskbarWindows) {
@@ -90,7 +94,7 @@ TEST_F(WinListTest, ListsOnlyUnownedTitledTaskbarWindows) {
         args.insert(args.end(), {L"--window", L"--class", Utf8ToWide(c.className)});
         args.insert(args.end(), c.args.begin(), c.args.end());
     }
-    TTestWinProcess& process = Start(args);
+    TChildProcess& process = Start(args);
 
     TWinList list;
     list.Refresh();
@@ -109,9 +113,9 @@ TEST_F(WinListTest, ListsOnlyUnownedTitledTaskbarWindows) {
 
 TEST_F(WinListTest, ExeNameIsTheFileNameOfTheRunningCopy) {
     folder_.emplace();
-    const std::wstring copy = folder_->Path() + L"\\msnmsgr.exe";
+    const std::wstring copy = (folder_->Path() / L"msnmsgr.exe").wstring();
     ASSERT_TRUE(CopyFileW(TestWinPath().c_str(), copy.c_str(), FALSE));
-    TTestWinProcess& process =
+    TChildProcess& process =
         Start({L"--window", L"--class", L"GlimraTestMessenger", L"--title", L"messenger"}, copy);
     TWinList list;
     list.Refresh();

@@ -5,6 +5,7 @@
 
 #include "common/FileIO.h"
 #include "common/Text.h"
+#include "support/TempFolder.h"
 
 namespace glimra {
 namespace {
@@ -32,17 +33,16 @@ TEST(DataDirectory, Choice) {
 class DataFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / "glimra-datadir";
-        fs::remove_all(root_);
+        root_ = temp_.Path();
         fs::create_directories(root_ / "system");
         fs::create_directories(root_ / "user");
         choice_ = {PathToUtf8(root_ / "user"), PathToUtf8(root_ / "system")};
     }
-    void TearDown() override { fs::remove_all(root_); }
     std::string In(const char* dir, const char* name) const {
         return PathToUtf8(root_ / dir / name);
     }
 
+    test::TTempFolder temp_{"datadir"};
     fs::path root_;
     TDataDirectoryChoice choice_;
 };

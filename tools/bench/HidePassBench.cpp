@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,8 +17,8 @@
 #include "engine/Catalogue.h"
 #include "engine/HideShow.h"
 #include "engine/win/EnginePortsWin.h"
-#include "platform/Handles.h"
 #include "platform/WinList.h"
+#include "support/win/ChildProcess.h"
 
 namespace glimra {
 namespace {
@@ -32,50 +33,14 @@ public:
     void CloseSettingsWindow() override {}
 };
 
-struct THelper {
-    TKernelHandle process;
-    TKernelHandle output;
-};
-
-// Reads the helper's output until its READY line.
-bool WaitReady(HANDLE output) {
-    std::string seen;
-    char buffer[512];
-    DWORD read = 0;
-    while (seen.find("READY") == std::string::npos) {
-        if (!ReadFile(output, buffer, sizeof buffer, &read, nullptr) || read == 0)
-            return false;
-        seen.append(buffer, read);
-    }
-    return true;
-}
-
-THelper StartHelper(const std::wstring& exe, const std::wstring& className, int index) {
-    std::wstring command = L"\"" + exe + L"\"";
+std::unique_ptr<test::TChildProcess> StartHelper(const std::wstring& exe,
+                                                 const std::wstring& className, int index) {
+    std::vector<std::wstring> args;
     for (int w = 0; w < kWindowsPerProcess; ++w)
-        command += L" --window --class " + className + L" --title \"bench " +
-                   std::to_wstring(index) + L"-" + std::to_wstring(w) + L"\" --pos " +
-                   std::to_wstring(20 * w) + L" " + std::to_wstring(30 * index);
-    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    CreatePipe(&readEnd, &writeEnd, &inherit, 0);
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    PROCESS_INFORMATION info{};
-    THelper helper;
-    helper.output.reset(readEnd);
-    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &startup, &info)) {
-        CloseHandle(info.hThread);
-        helper.process.reset(info.hProcess);
-    }
-    CloseHandle(writeEnd);
-    return helper;
+        args.insert(args.end(), {L"--window", L"--class", className, L"--title",
+                                 L"bench " + std::to_wstring(index) + L"-" + std::to_wstring(w),
+                                 L"--pos", std::to_wstring(20 * w), std::to_wstring(30 * index)});
+    return std::make_unique<test::TChildProcess>(exe, args);
 }
 
 double Milliseconds(const std::function<void()>& work) {
@@ -110,12 +75,12 @@ int Run(int rounds) {
     CopyFileW((tools + L"\\testwin.exe").c_str(), other.c_str(), FALSE);
 
     // Half the processes hold browser frames (targets), half windows of no interest.
-    std::vector<THelper> helpers;
+    std::vector<std::unique_ptr<test::TChildProcess>> helpers;
     for (int i = 0; i < kProcesses; ++i)
         helpers.push_back(i % 2 == 0 ? StartHelper(browser, L"IEFrame", i)
                                      : StartHelper(other, L"BenchOther", i));
-    for (THelper& helper : helpers)
-        if (!helper.process || !WaitReady(helper.output.get())) {
+    for (const auto& helper : helpers)
+        if (!helper->Ready()) {
             std::fprintf(stderr, "a helper process did not start\n");
             return 1;
         }
@@ -194,8 +159,7 @@ int Run(int rounds) {
     std::printf("    of which building the window list:  %8.2f ms\n", Median(listOnly));
     std::printf("ratio a/b: %.2f (goal <= 1.5)   ratio c/b: %.2f   (median of %d rounds)\n", a / b,
                 c / b, rounds);
-    for (THelper& helper : helpers)
-        TerminateProcess(helper.process.get(), 0);
+    helpers.clear();
     return a / b <= 1.5 ? 0 : 3;
 }
 

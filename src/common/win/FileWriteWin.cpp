@@ -5,28 +5,11 @@
 
 #include "common/Errors.h"
 #include "common/FileIO.h"
+#include "common/win/Handles.h"
 #include "common/win/WideText.h"
 
 namespace glimra {
 namespace {
-
-class TFile {
-public:
-    explicit TFile(HANDLE handle) : handle_(handle) {}
-    TFile(const TFile&) = delete;
-    TFile& operator=(const TFile&) = delete;
-    ~TFile() { Close(); }
-    HANDLE get() const noexcept { return handle_; }
-    bool Valid() const noexcept { return handle_ != INVALID_HANDLE_VALUE; }
-    bool Close() noexcept {
-        const bool ok = !Valid() || CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-        return ok;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
     throw TFileError(what + " '" + path + "' (error " + std::to_string(GetLastError()) + ")");
@@ -47,19 +30,20 @@ void WriteAll(HANDLE file, std::string_view bytes, const std::string& path) {
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     const std::wstring target = Utf8ToWide(path);
     const std::wstring temporary = target + L".tmp";
-    TFile file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid())
+    TKernelHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         Fail("cannot create", path + ".tmp");
     try {
         WriteAll(file.get(), bytes, path);
-        if (!FlushFileBuffers(file.get()) || !file.Close())
+        // Closed by hand: a close that fails may mean the data never reached the disk.
+        if (!FlushFileBuffers(file.get()) || !CloseHandle(file.release()))
             Fail("cannot flush", path);
         if (!MoveFileExW(temporary.c_str(), target.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             Fail("cannot replace", path);
     } catch (...) {
-        file.Close();
+        file.reset();
         DeleteFileW(temporary.c_str());
         throw;
     }

@@ -16,18 +16,10 @@ public:
     void Refresh() override { list_.Refresh(); }
     int Count() const override { return list_.Count(); }
     const TWindowEntry& Entry(int index) const override { return list_.Entry(index); }
-    void ShowWindow(WindowHandle handle, TShowCommand command) override {
-        // Hiding a hidden window changes nothing, but a command to another process's window
-        // costs a round trip; the new-window watcher would pay it many times a second.
-        // A top-level window is visible exactly when its own style says so: one query.
-        const auto style = GetWindowLongPtrW(reinterpret_cast<HWND>(handle), GWL_STYLE);
-        if (command == TShowCommand::kHide && (style & WS_VISIBLE) == 0)
-            return;
-        ShowWindowCommand(handle, static_cast<int>(command));
-    }
-    TPoint CursorPos() const override { return glimra::CursorPos(); }
-    void OpenWebPage(const std::string& url) override { glimra::OpenWebPage(url); }
-    void StartProgram(const std::string& path) override { ShellOpen(path, ""); }
+    void ShowWindow(WindowHandle handle, TShowCommand command) override;
+    TPoint CursorPos() const override;
+    void OpenWebPage(const std::string& url) override;
+    void StartProgram(const std::string& path) override;
 
 private:
     TWinList& list_;

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "common/win/WideText.h"
-#include "platform/Handles.h"
+#include "common/win/Handles.h"
 #include "settings/DataDirectory.h"
 
 namespace glimra {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <windows.h>
 
-#include "platform/Handles.h"
+#include "common/win/Handles.h"
 #include "platform/TrayIcon.h"
 #include "platform/Window.h"
 

@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "platform/Application.h"
-#include "platform/Handles.h"
+#include "common/win/Handles.h"
 #include "settings/win/FrmMain.h"
 #include "shell/win/FrmTemp.h"
 
