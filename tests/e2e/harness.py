@@ -21,6 +21,9 @@ from pathlib import Path
 BUILD_BIN = Path(os.environ.get("BUILD_BIN", "build/windows/bin")).resolve()
 WINE = shutil.which("wine") or "wine"
 
+# The end of Ostrel's settings window caption; the caption is set late in its creation.
+CAPTION_TAIL = "   (-_-)/"
+
 # Generous: a cold Wine start of a GUI program can take several seconds on a loaded 2-core box.
 DEADLINE = 30.0
 
@@ -291,3 +294,45 @@ class WineTestCase(unittest.TestCase):
         folder = self.scratch / name
         folder.mkdir()
         return folder
+
+
+class OstrelTestCase(WineTestCase):
+    """Tests that run Ostrel.exe: a data folder of their own, no copy left over from an earlier
+    test (it would hold the hotkey and the single-copy lock), the pointer away from the corner."""
+
+    def setUp(self):
+        super().setUp()
+        for exe in ("Ostrel.exe", "testwin.exe", "wprobe.exe"):
+            self.assertTrue((BUILD_BIN / exe).is_file(), f"no {exe} in {BUILD_BIN}")
+        wait_until(lambda: not windows_of_class("Tfrm_main"), "no Ostrel window left over")
+        xdotool("mousemove", "300", "300")
+        self.data = self.data_folder()
+
+    def start_ostrel(self, options=None, folder="app", install=None, version_ini=None, env=None):
+        """Starts Ostrel.exe from a fresh install folder (or the one given) with the test's data
+        folder, after writing the options given; returns once its settings window exists."""
+        if options is not None:
+            write_options(self.data, options)
+        if install is None:
+            install = self.install_folder(folder, version_ini=version_ini)
+        program = self.start(install / "Ostrel.exe",
+                             env={"GLIMRA_DATA_DIR": windows_path(self.data), **(env or {})})
+        program.main_window = self.wait_ostrel_ready(program)
+        return program
+
+    def wait_ostrel_ready(self, program):
+        """The settings window of this Ostrel, once its caption is set; the options are loaded at
+        the first turn of the message loop right after."""
+        def ready():
+            if not program.running():
+                raise AssertionError(f"Ostrel ended with {program.proc.returncode}")
+            return [w for w in windows_of_class("Tfrm_main") if w.title.endswith(CAPTION_TAIL)]
+
+        return wait_until(ready, "Ostrel ready")[0]
+
+    def quit_ostrel(self, program):
+        """Closing the tray host window is what the tray menu's exit does."""
+        temp = wait_until(lambda: windows_of_class("Tfrm_temp"), "Tfrm_temp window")
+        post_close(temp[0].hwnd)
+        self.assertEqual(program.wait_exit(), 0)
+        wait_until(lambda: not windows_of_class("Tfrm_main"), "windows gone after quitting")

@@ -8,11 +8,8 @@ go by executable name and window class, so a copy is as good as the real thing.
 import time
 import unittest
 
-from harness import (BUILD_BIN, WineTestCase, press_key_in, read_options, wait_until,
-                     window_states, windows_of_class, windows_path, wprobe_run, write_options,
-                     xdotool)
-
-CAPTION_TAIL = "   (-_-)/"
+from harness import (OstrelTestCase, press_key_in, read_options, wait_until, window_states,
+                     windows_of_class, wprobe_run, xdotool)
 
 # (exe, class, title) of a window no rule matches; it also takes the X focus for the hotkey.
 BYSTANDER = ("memo.exe", "Notepad", "memo-e2e")
@@ -34,27 +31,7 @@ QUIET_SAMPLES = 5
 QUIET_GAP = 0.4
 
 
-class EngineTest(WineTestCase):
-    def setUp(self):
-        super().setUp()
-        for exe in ("Ostrel.exe", "testwin.exe", "wprobe.exe"):
-            self.assertTrue((BUILD_BIN / exe).is_file(), f"no {exe} in {BUILD_BIN}")
-        # A copy left over from an earlier test would own the hotkey and the single-copy lock.
-        wait_until(lambda: not windows_of_class("Tfrm_main"), "no Ostrel window left over")
-        # Away from the corner, so that no copy started here sees the pointer at (0,0) first.
-        xdotool("mousemove", "300", "300")
-        self.data = self.data_folder()
-
-    def start_ostrel(self, options=None, folder="app"):
-        if options is not None:
-            write_options(self.data, options)
-        program = self.start(self.install_folder(folder) / "Ostrel.exe",
-                             env={"GLIMRA_DATA_DIR": windows_path(self.data)})
-        # The caption comes last in the settings window's creation; the options are loaded then.
-        wait_until(lambda: [w for w in windows_of_class("Tfrm_main")
-                            if w.title.endswith(CAPTION_TAIL)], "Ostrel ready")
-        return program
-
+class EngineTest(OstrelTestCase):
     def open_bystander(self):
         exe, cls, title = BYSTANDER
         return self.open_window(exe, cls, title, pos=(700, 600))[1]

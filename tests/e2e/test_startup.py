@@ -2,46 +2,20 @@
 
 import unittest
 
-from harness import (BUILD_BIN, WineTestCase, list_windows, post_close, read_options,
-                     wait_until, windows_of_class, windows_path, wprobe)
-
-CAPTION_TAIL = "   (-_-)/"
+from harness import (CAPTION_TAIL, OstrelTestCase, list_windows, read_options, windows_of_class,
+                     windows_path, wprobe)
 
 
-class OstrelTest(WineTestCase):
-    def setUp(self):
-        super().setUp()
-        self.assertTrue((BUILD_BIN / "Ostrel.exe").is_file(), f"no Ostrel.exe in {BUILD_BIN}")
-        # A copy left over from an earlier test would make every count below wrong.
-        wait_until(lambda: not windows_of_class("Tfrm_main"), "no Ostrel window left over")
-        self.data = self.data_folder()
-
-    def start_ostrel(self, folder):
-        return self.start(folder / "Ostrel.exe", env={"GLIMRA_DATA_DIR": windows_path(self.data)})
-
-    def wait_ready(self):
-        """The caption is set late in the settings window's creation, after the app title."""
-        windows = wait_until(
-            lambda: [w for w in windows_of_class("Tfrm_main") if w.title.endswith(CAPTION_TAIL)],
-            "Tfrm_main window with its caption")
-        return windows[0]
-
-    def quit(self, program):
-        """Closing the tray host window is the tray menu's exit; the program must end cleanly."""
-        temp = wait_until(lambda: windows_of_class("Tfrm_temp"), "Tfrm_temp window")
-        post_close(temp[0].hwnd)
-        self.assertEqual(program.wait_exit(), 0)
-        wait_until(lambda: not windows_of_class("Tfrm_main"), "windows gone after quitting")
-
+class OstrelTest(OstrelTestCase):
     def test_second_copy_ends_at_once_and_leaves_the_first_alone(self):
         first_folder = self.install_folder("first")
-        first = self.start_ostrel(first_folder)
-        self.wait_ready()
+        first = self.start_ostrel(install=first_folder)
         # Same folder and another folder: the single-instance lock is per machine, not per path.
         for name, folder in [("same folder", first_folder),
                              ("other folder", self.install_folder("second"))]:
             with self.subTest(name):
-                second = self.start_ostrel(folder)
+                second = self.start(folder / "Ostrel.exe",
+                                    env={"GLIMRA_DATA_DIR": windows_path(self.data)})
                 self.assertEqual(second.wait_exit(), 0)
                 self.assertTrue(first.running())
                 windows = list_windows()
@@ -49,26 +23,26 @@ class OstrelTest(WineTestCase):
                 self.assertEqual(len([w for w in windows if w.cls == "Tfrm_temp"]), 1)
                 self.assertEqual([w.title for w in windows if w.cls == "TApplication"],
                                  ["Glimra"])
-        self.quit(first)
+        self.quit_ostrel(first)
 
     def test_both_windows_start_hidden(self):
-        program = self.start_ostrel(self.install_folder())
-        main = self.wait_ready()
+        program = self.start_ostrel()
+        main = program.main_window
         self.assertFalse(main.visible)
         temp = windows_of_class("Tfrm_temp")
         self.assertEqual([w.visible for w in temp], [False])
-        self.quit(program)
+        self.quit_ostrel(program)
 
     def test_log_off_query_saves_the_options_and_allows_the_end(self):
-        program = self.start_ostrel(self.install_folder())
-        main = self.wait_ready()
+        program = self.start_ostrel()
+        main = program.main_window
         self.assertNotIn("Check_Messenger", read_options(self.data) or {})
         answer = wprobe("query-end-session", hex(main.hwnd)).strip()
         self.assertEqual(answer, "1")
         options = read_options(self.data)
         self.assertEqual(options.get("Check_Messenger"), "1")
         self.assertEqual(options.get("cboHotkey1"), "76")
-        self.quit(program)
+        self.quit_ostrel(program)
 
     def test_caption_carries_the_version_file(self):
         cases = [
@@ -80,9 +54,9 @@ class OstrelTest(WineTestCase):
         ]
         for i, (name, content, caption) in enumerate(cases):
             with self.subTest(name):
-                program = self.start_ostrel(self.install_folder(f"app{i}", version_ini=content))
-                self.assertEqual(self.wait_ready().title, caption)
-                self.quit(program)
+                program = self.start_ostrel(folder=f"app{i}", version_ini=content)
+                self.assertEqual(program.main_window.title, caption)
+                self.quit_ostrel(program)
 
 
 if __name__ == "__main__":
