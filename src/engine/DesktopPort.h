@@ -1,6 +1,7 @@
 #pragma once
 // What the engine needs of the desktop and of the program around it. The Win32 layer
 // implements these over the real components; tests use fakes that record every call.
+#include <optional>
 #include <string>
 
 #include "common/DesktopTypes.h"
@@ -18,7 +19,8 @@ public:
     virtual const TWindowEntry& Entry(int index) const = 0;
     // Fails silently for a window that is gone.
     virtual void ShowWindow(WindowHandle handle, TShowCommand command) = 0;
-    virtual TPoint CursorPos() const = 0;
+    // Nothing when the system cannot tell where the pointer is.
+    virtual std::optional<TPoint> CursorPos() const = 0;
     virtual void OpenWebPage(const std::string& url) = 0;
     virtual void StartProgram(const std::string& path) = 0;
 };

@@ -28,9 +28,12 @@ TMouseWatcher::TMouseWatcher(const TEngineOptions& options, TDesktopPort& deskto
     : options_(options), desktop_(desktop), trigger_(trigger), timer_(timer) {}
 
 void TMouseWatcher::Tick() {
-    const TPoint position = desktop_.CursorPos();
-    if (!options_.CheckMouse)
+    // A read that fails (the workstation locked, a UAC prompt or a secure screen saver up) is no
+    // position at all, least of all the corner: the tick is skipped.
+    const std::optional<TPoint> read = desktop_.CursorPos();
+    if (!read || !options_.CheckMouse)
         return;
+    const TPoint position = *read;
     if (position == kCorner && !(LastMousePos_ == kCorner)) {
         // Seen before the trigger runs, so an error in it cannot make the corner fire twice.
         LastMousePos_ = position;

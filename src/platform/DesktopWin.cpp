@@ -11,11 +11,11 @@ void ShowWindowCommand(WindowHandle handle, int command) {
     ShowWindow(reinterpret_cast<HWND>(handle), command);
 }
 
-TPoint CursorPos() {
+std::optional<TPoint> CursorPos() {
     POINT point{};
     if (!GetCursorPos(&point))
-        return {};
-    return {static_cast<int>(point.x), static_cast<int>(point.y)};
+        return std::nullopt;
+    return TPoint{static_cast<int>(point.x), static_cast<int>(point.y)};
 }
 
 void ShellOpen(const std::string& file, const std::string& parameters) {

@@ -1,6 +1,7 @@
 #pragma once
 // Commands the engine sends to the desktop. Results are not reported: a window that vanished
 // or a program that did not start is simply not acted on.
+#include <optional>
 #include <string>
 
 #include "common/DesktopTypes.h"
@@ -10,8 +11,9 @@ namespace glimra {
 // command is one of SW_HIDE (0), SW_SHOWNORMAL (1), SW_MINIMIZE (6).
 void ShowWindowCommand(WindowHandle handle, int command);
 
-// Pointer position in screen pixels; (0, 0) when the system cannot tell.
-TPoint CursorPos();
+// Pointer position in screen pixels; nothing when the system cannot tell (a locked workstation,
+// a secure desktop such as a UAC prompt or a secure screen saver).
+std::optional<TPoint> CursorPos();
 
 // Opens a file, program or URL the way the shell would; empty parameters are passed as none.
 void ShellOpen(const std::string& file, const std::string& parameters);

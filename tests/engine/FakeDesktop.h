@@ -28,7 +28,7 @@ class TFakeDesktop : public TDesktopPort {
 public:
     explicit TFakeDesktop(TEvents& events) : events_(events) {}
     std::vector<TWindowEntry> windows;
-    TPoint cursor{500, 500};
+    std::optional<TPoint> cursor = TPoint{500, 500};
     int refreshes = 0;
 
     void Refresh() override {
@@ -42,7 +42,7 @@ public:
     void ShowWindow(WindowHandle handle, TShowCommand command) override {
         events_.push_back(std::string(CommandName(command)) + ":" + std::to_string(handle));
     }
-    TPoint CursorPos() const override { return cursor; }
+    std::optional<TPoint> CursorPos() const override { return cursor; }
     void OpenWebPage(const std::string& url) override { events_.push_back("web:" + url); }
     void StartProgram(const std::string& path) override { events_.push_back("run:" + path); }
 

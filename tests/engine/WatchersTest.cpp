@@ -17,7 +17,9 @@ protected:
                            Window(2, "skype.exe", "TskMultiChatForm.UnicodeClass", "x"),
                            Window(3, "msnmsgr.exe", "IMWindowClass", "철수")};
     }
-    TEvents MouseAt(TPoint p) {
+    TEvents MouseAt(TPoint p) { return Tick(p); }
+    TEvents PointerUnreadable() { return Tick(std::nullopt); }
+    TEvents Tick(std::optional<TPoint> p) {
         events.clear();
         desktop.cursor = p;
         mouse.Tick();
@@ -48,6 +50,23 @@ TEST_F(Watchers, OptionOffIgnoresThePointerAndKeepsTheLastPosition) {
     // Switched on while the pointer is still parked: the last position seen was elsewhere.
     options.CheckMouse = true;
     EXPECT_EQ(MouseAt({0, 0}).size(), 5u);
+    EXPECT_FALSE(trigger.WindowsShown());
+}
+
+// The pointer cannot be read while the workstation is locked or a secure desktop is up; that is
+// no arrival at the corner, and the corner seen before still counts as seen.
+TEST_F(Watchers, AFailedPointerReadIsNoPosition) {
+    EXPECT_EQ(MouseAt({10, 10}), TEvents{});
+    EXPECT_EQ(PointerUnreadable(), TEvents{});
+    EXPECT_EQ(mouse.LastMousePos(), (TPoint{10, 10}));
+    EXPECT_EQ(PointerUnreadable(), TEvents{});
+    EXPECT_TRUE(trigger.WindowsShown());
+
+    EXPECT_EQ(MouseAt({0, 0}).size(), 5u);
+    EXPECT_FALSE(trigger.WindowsShown());
+    // Locked while parked in the corner, unlocked with the pointer still there: one arrival.
+    EXPECT_EQ(PointerUnreadable(), TEvents{});
+    EXPECT_EQ(MouseAt({0, 0}), TEvents{});
     EXPECT_FALSE(trigger.WindowsShown());
 }
 

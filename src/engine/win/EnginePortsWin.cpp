@@ -12,7 +12,7 @@ void TWinDesktop::ShowWindow(WindowHandle handle, TShowCommand command) {
     ShowWindowCommand(handle, static_cast<int>(command));
 }
 
-TPoint TWinDesktop::CursorPos() const {
+std::optional<TPoint> TWinDesktop::CursorPos() const {
     return glimra::CursorPos();
 }
 

@@ -17,7 +17,7 @@ public:
     int Count() const override { return list_.Count(); }
     const TWindowEntry& Entry(int index) const override { return list_.Entry(index); }
     void ShowWindow(WindowHandle handle, TShowCommand command) override;
-    TPoint CursorPos() const override;
+    std::optional<TPoint> CursorPos() const override;
     void OpenWebPage(const std::string& url) override;
     void StartProgram(const std::string& path) override;
 
