@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+#include <optional>
 #include <fcntl.h>
 #include <io.h>
 #include <string>
@@ -187,7 +188,9 @@ int Usage() {
 
 int PrintVolume() {
     TssVolumeController volume;
-    WriteOut(std::to_string(volume.Volume()) + "\t" + volume.BackendName() + "\n");
+    const std::optional<int> level = volume.Volume();
+    WriteOut((level ? std::to_string(*level) : std::string("unreadable")) + "\t" +
+             volume.BackendName() + "\n");
     return kOk;
 }
 

@@ -29,7 +29,8 @@ public:
 class TVolumePort {
 public:
     virtual ~TVolumePort() = default;
-    virtual int Volume() const = 0;
+    // Nothing when the level cannot be read.
+    virtual std::optional<int> Volume() const = 0;
     virtual void SetVolume(int volume) = 0;
 };
 

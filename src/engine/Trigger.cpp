@@ -32,8 +32,10 @@ void TTrigger::SysHotKeyHotKey() {
     WindowsShown_ = show;
     if (OnToggled)
         OnToggled();
-    if (!WindowsShown_)
+    if (!WindowsShown_) {
+        soundLeftAloneAtHide_ = false;
         RunHideAction();
+    }
     if (options_.Check_sound)
         SwitchSound();
 }
@@ -47,10 +49,13 @@ void TTrigger::RunHideAction() {
 
 void TTrigger::SwitchSound() {
     if (WindowsShown_) {
-        volume_.SetVolume(SavedVolume_);
-    } else {
-        SavedVolume_ = volume_.Volume();
+        if (!soundLeftAloneAtHide_)
+            volume_.SetVolume(SavedVolume_);
+    } else if (const std::optional<int> level = volume_.Volume()) {
+        SavedVolume_ = *level;
         volume_.SetVolume(0);
+    } else {
+        soundLeftAloneAtHide_ = true;
     }
 }
 

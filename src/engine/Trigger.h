@@ -35,6 +35,9 @@ private:
     THotKeyPort& hotKey_;
     bool WindowsShown_ = true;
     int SavedVolume_ = 0;
+    // The last hide found the level unreadable and so left the sound alone: the show that
+    // follows has nothing to give back, and must not make up a level.
+    bool soundLeftAloneAtHide_ = false;
 };
 
 } // namespace glimra

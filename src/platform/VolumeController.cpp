@@ -24,13 +24,26 @@ int LouderChannelPercent(const std::vector<double>& channels) noexcept {
     return static_cast<int>(std::lround(std::clamp(LouderLevel(channels), 0.0, 1.0) * 100.0));
 }
 
-std::vector<double> ChannelsForPercent(const std::vector<double>& channels, int percent) {
-    const double target = std::clamp(percent, 0, 100) / 100.0;
+std::vector<double> BalanceOf(const std::vector<double>& channels) {
     const double louder = LouderLevel(channels);
+    if (louder <= 0.0)
+        return {};
+    std::vector<double> shares;
+    for (double level : channels)
+        shares.push_back(std::clamp(level / louder, 0.0, 1.0));
+    return shares;
+}
+
+std::vector<double> ChannelsForPercent(const std::vector<double>& channels, int percent,
+                                       const std::vector<double>& silentBalance) {
+    const double target = std::clamp(percent, 0, 100) / 100.0;
+    std::vector<double> shares = BalanceOf(channels);
+    if (shares.empty())
+        shares = silentBalance;
     std::vector<double> result(channels.size(), target);
-    if (louder > 0.0) {
+    if (shares.size() == channels.size()) {
         for (size_t i = 0; i < channels.size(); ++i)
-            result[i] = std::clamp(channels[i] / louder * target, 0.0, 1.0);
+            result[i] = shares[i] * target;
     }
     return result;
 }
@@ -57,8 +70,9 @@ public:
         std::vector<double> levels;
         for (UINT i = 0; i < count; ++i) {
             float level = 0.0f;
-            if (SUCCEEDED(volume_->GetChannelVolumeLevelScalar(i, &level)))
-                levels.push_back(static_cast<double>(level));
+            if (FAILED(volume_->GetChannelVolumeLevelScalar(i, &level)))
+                return {};
+            levels.push_back(static_cast<double>(level));
         }
         return levels;
     }
@@ -126,6 +140,8 @@ public:
     }
 
     void SetChannels(const std::vector<double>& levels) override {
+        if (levels.size() != channelCount_)
+            return;
         std::vector<MIXERCONTROLDETAILS_UNSIGNED> values(channelCount_);
         for (size_t i = 0; i < values.size() && i < levels.size(); ++i)
             values[i].dwValue = static_cast<DWORD>(std::lround(levels[i] * MixerFullScale));
@@ -215,6 +231,9 @@ struct TssVolumeController::TCom {
     TComApartment apartment;
 };
 
+TssVolumeController::TssVolumeController(std::unique_ptr<TVolumeBackend> backend)
+    : backend_(std::move(backend)) {}
+
 TssVolumeController::TssVolumeController() : com_(std::make_unique<TCom>()) {
     backend_ = TCoreAudioBackend::Open();
     if (!backend_)
@@ -225,14 +244,24 @@ TssVolumeController::TssVolumeController() : com_(std::make_unique<TCom>()) {
 
 TssVolumeController::~TssVolumeController() = default;
 
-int TssVolumeController::Volume() const {
-    return LouderChannelPercent(backend_->Channels());
+std::optional<int> TssVolumeController::Volume() const {
+    const std::vector<double> channels = backend_->Channels();
+    if (channels.empty())
+        return std::nullopt;
+    if (std::vector<double> balance = BalanceOf(channels); !balance.empty())
+        lastBalance_ = std::move(balance);
+    return LouderChannelPercent(channels);
 }
 
 void TssVolumeController::SetVolume(int volume) {
     if (volume < 0 || volume > 100)
         return;
-    backend_->SetChannels(ChannelsForPercent(backend_->Channels(), volume));
+    const std::vector<double> channels = backend_->Channels();
+    if (channels.empty())
+        return;
+    if (std::vector<double> balance = BalanceOf(channels); !balance.empty())
+        lastBalance_ = std::move(balance);
+    backend_->SetChannels(ChannelsForPercent(channels, volume, lastBalance_));
 }
 
 const char* TssVolumeController::BackendName() const noexcept {

@@ -69,7 +69,10 @@ class TFakeVolume : public TVolumePort {
 public:
     explicit TFakeVolume(TEvents& events) : events_(events) {}
     int volume = 60;
-    int Volume() const override { return volume; }
+    bool readable = true;
+    std::optional<int> Volume() const override {
+        return readable ? std::optional<int>(volume) : std::nullopt;
+    }
     void SetVolume(int value) override {
         volume = value;
         events_.push_back("volume:" + std::to_string(value));

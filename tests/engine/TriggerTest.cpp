@@ -61,6 +61,24 @@ TEST_F(Trigger, SoundSwitchedOnWhileHiddenRestoresTheSavedVolume) {
     EXPECT_EQ(trigger.SavedVolume(), 0);
 }
 
+// A level that cannot be read must never become a write: no silence that nothing would give
+// back, and no level made up at the show.
+TEST_F(Trigger, AnUnreadableVolumeIsLeftAlone) {
+    options.Check_sound = true;
+    EXPECT_EQ(Press(), (TEvents{"hide:7", "volume:0"}));
+    EXPECT_EQ(Press(), (TEvents{"show:7", "volume:60"}));
+
+    volume.readable = false;
+    EXPECT_EQ(Press(), TEvents{"hide:7"});
+    volume.readable = true;
+    EXPECT_EQ(Press(), TEvents{"show:7"});
+    EXPECT_EQ(volume.volume, 60);
+
+    // The next hide that can read the level mutes and restores as before.
+    EXPECT_EQ(Press(), (TEvents{"hide:7", "volume:0"}));
+    EXPECT_EQ(Press(), (TEvents{"show:7", "volume:60"}));
+}
+
 TEST_F(Trigger, RegisterTriggerKeyBindsExactlyOneKey) {
     using K = TFakeHotKey::TKey;
     options.cboHotkey1 = kDefaultKeyItem;

@@ -8,6 +8,7 @@
 #include <objbase.h>
 
 #include "common/win/Handles.h"
+#include "support/win/FakeSoundDevice.h"
 
 namespace glimra {
 namespace {
@@ -30,12 +31,32 @@ TEST(VolumeMathTest, NewVolumeKeepsTheBalance) {
         {{0.4, 0.8}, 50, {0.25, 0.5}},
         {{0.8, 0.4}, 100, {1.0, 0.5}},
         {{0.6, 0.6}, 30, {0.3, 0.3}},
-        {{0.0, 0.0}, 30, {0.3, 0.3}}, // silence has no balance to keep
+        {{0.0, 0.0}, 30, {0.3, 0.3}}, // never heard: no balance to keep
         {{0.5, 1.0}, 0, {0.0, 0.0}},
         {{0.7}, 20, {0.2}},
     };
     for (const TCase& c : cases) {
         const std::vector<double> after = ChannelsForPercent(c.before, c.percent);
+        ASSERT_EQ(after.size(), c.after.size());
+        for (size_t i = 0; i < after.size(); ++i)
+            EXPECT_NEAR(after[i], c.after[i], 1e-9) << "percent " << c.percent << " channel " << i;
+    }
+}
+
+TEST(VolumeMathTest, SilentChannelsTakeTheBalanceTheyHadWhenLastHeard) {
+    struct TCase {
+        std::vector<double> before, lastBalance;
+        int percent;
+        std::vector<double> after;
+    };
+    const TCase cases[] = {
+        {{0.0, 0.0}, {1.0, 0.5}, 60, {0.6, 0.3}},
+        {{0.0, 0.0}, {0.25, 1.0}, 80, {0.2, 0.8}},
+        {{0.2, 0.4}, {1.0, 0.1}, 80, {0.4, 0.8}}, // heard now: their own balance counts
+        {{0.0, 0.0}, {1.0}, 50, {0.5, 0.5}},      // a balance of another device does not fit
+    };
+    for (const TCase& c : cases) {
+        const std::vector<double> after = ChannelsForPercent(c.before, c.percent, c.lastBalance);
         ASSERT_EQ(after.size(), c.after.size());
         for (size_t i = 0; i < after.size(); ++i)
             EXPECT_NEAR(after[i], c.after[i], 1e-9) << "percent " << c.percent << " channel " << i;
@@ -140,6 +161,35 @@ private:
     bool ok_ = false;
 };
 
+using test::ExpectLevels;
+
+TEST(VolumeControllerTest, SilenceAndBackKeepsTheBalance) {
+    auto owned = std::make_unique<test::TFakeSoundDevice>(std::vector<double>{0.6, 0.3});
+    test::TFakeSoundDevice& device = *owned;
+    TssVolumeController volume(std::move(owned));
+    EXPECT_EQ(volume.Volume(), 60);
+    volume.SetVolume(0);
+    ExpectLevels(device.Levels(), {0.0, 0.0});
+    volume.SetVolume(60);
+    ExpectLevels(device.Levels(), {0.6, 0.3});
+    // Also when the level was only ever written, never read, before the silence.
+    volume.SetVolume(0);
+    volume.SetVolume(100);
+    ExpectLevels(device.Levels(), {1.0, 0.5});
+}
+
+TEST(VolumeControllerTest, AnUnreadableLevelIsNeverWritten) {
+    auto owned = std::make_unique<test::TFakeSoundDevice>(std::vector<double>{0.6, 0.3});
+    test::TFakeSoundDevice& device = *owned;
+    TssVolumeController volume(std::move(owned));
+    device.readable = false;
+    EXPECT_EQ(volume.Volume(), std::nullopt);
+    volume.SetVolume(40);
+    volume.SetVolume(0);
+    EXPECT_EQ(device.writes, 0);
+    ExpectLevels(device.Levels(), {0.6, 0.3});
+}
+
 TEST(VolumeControllerTest, WrittenVolumeReadsBackAndOutOfRangeWritesAreIgnored) {
     TssVolumeController volume;
     if (RunsUnderWine()) {
@@ -148,10 +198,10 @@ TEST(VolumeControllerTest, WrittenVolumeReadsBackAndOutOfRangeWritesAreIgnored) 
     ASSERT_NE(std::string(volume.BackendName()), "none") << "no sound output found";
 
     volume.SetVolume(37);
-    EXPECT_NEAR(volume.Volume(), 37, 1);
+    EXPECT_NEAR(volume.Volume().value_or(-1), 37, 1);
     for (int outOfRange : {101, -1, 1000})
         volume.SetVolume(outOfRange);
-    EXPECT_NEAR(volume.Volume(), 37, 1);
+    EXPECT_NEAR(volume.Volume().value_or(-1), 37, 1);
     volume.SetVolume(0);
     EXPECT_EQ(volume.Volume(), 0);
     volume.SetVolume(100);

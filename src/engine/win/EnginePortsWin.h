@@ -28,7 +28,7 @@ private:
 class TWinVolume : public TVolumePort {
 public:
     explicit TWinVolume(TssVolumeController& controller) : controller_(controller) {}
-    int Volume() const override { return controller_.Volume(); }
+    std::optional<int> Volume() const override { return controller_.Volume(); }
     void SetVolume(int volume) override { controller_.SetVolume(volume); }
 
 private:

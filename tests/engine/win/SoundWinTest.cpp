@@ -6,6 +6,7 @@
 #include "engine/Trigger.h"
 #include "engine/win/EnginePortsWin.h"
 #include "platform/VolumeController.h"
+#include "support/win/FakeSoundDevice.h"
 
 namespace glimra {
 namespace {
@@ -29,6 +30,26 @@ TEST(TriggerSound, HideSilencesTheMasterVolumeAndShowBringsItBack) {
     EXPECT_EQ(controller.Volume(), 0);
     trigger.SysHotKeyHotKey();
     EXPECT_EQ(controller.Volume(), 60);
+}
+
+// Left louder than right before the hide: the same after the show, not both at the left's level.
+TEST(TriggerSound, HideAndShowKeepTheBalanceOfTheChannels) {
+    TEvents events;
+    TFakeDesktop desktop(events);
+    TFakeShellHost shell(events);
+    TFakeHotKey hotKey;
+    auto owned = std::make_unique<test::TFakeSoundDevice>(std::vector<double>{0.6, 0.3});
+    test::TFakeSoundDevice& device = *owned;
+    TssVolumeController controller(std::move(owned));
+    TWinVolume volume(controller);
+    TEngineOptions options;
+    options.Check_sound = true;
+    TTrigger trigger(options, desktop, volume, shell, hotKey);
+
+    trigger.SysHotKeyHotKey();
+    test::ExpectLevels(device.Levels(), {0.0, 0.0});
+    trigger.SysHotKeyHotKey();
+    test::ExpectLevels(device.Levels(), {0.6, 0.3});
 }
 
 } // namespace
