@@ -24,6 +24,17 @@ void RegisterClassOnce(const wchar_t* className, HICON icon, WNDPROC procedure) 
     RegisterClassExW(&wc);
 }
 
+// Where an error came from, for whoever reads the log: the window's class and the message, and
+// for a timer its identifier.
+std::string DescribeHandler(HWND hwnd, UINT message, WPARAM wParam) {
+    wchar_t className[64] = {};
+    GetClassNameW(hwnd, className, 64);
+    std::string where = WideToUtf8(className) + " message " + std::to_string(message);
+    if (message == WM_TIMER)
+        where += " (timer " + std::to_string(wParam) + ")";
+    return where;
+}
+
 } // namespace
 
 int ScaleForDpi(int pixelsAt96) {
@@ -75,7 +86,8 @@ LRESULT CALLBACK TWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPA
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
     LRESULT result = 0;
-    RunGuarded([&] { result = self->HandleMessage(message, wParam, lParam); });
+    RunGuarded([&] { result = self->HandleMessage(message, wParam, lParam); },
+               [&] { return DescribeHandler(hwnd, message, wParam); });
     return result;
 }
 
@@ -197,7 +209,8 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         // A close query that fails (a save that could not be written) must not hold up the
         // end of the user's session: the error is dropped and the end allowed.
         bool allow = true;
-        RunGuarded([&] { allow = CloseQuery(); });
+        RunGuarded([&] { allow = CloseQuery(); },
+                   [&] { return DescribeHandler(Handle(), message, wParam) + " close query"; });
         return allow ? TRUE : FALSE;
     }
     case WM_DESTROY:

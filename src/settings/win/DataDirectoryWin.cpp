@@ -16,9 +16,10 @@ std::string EnvironmentValue(const wchar_t* name) {
                                           : std::string();
 }
 
-std::string SystemDirectory() {
+// GetSystemDirectoryW or GetSystemWow64DirectoryW; empty where there is none.
+std::string SystemDirectoryFrom(UINT (*WINAPI get)(LPWSTR, UINT)) {
     wchar_t buffer[MAX_PATH];
-    const UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
+    const UINT n = get(buffer, MAX_PATH);
     return n > 0 && n < MAX_PATH ? WideToUtf8(std::wstring_view(buffer, n)) : std::string();
 }
 
@@ -31,23 +32,46 @@ bool DirectoryWritable(const std::string& directory) {
     return static_cast<bool>(file);
 }
 
-std::string UserDataDirectory() {
+std::string KnownFolder(int csidl) {
     wchar_t buffer[MAX_PATH];
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, buffer)))
+    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, 0, buffer)))
         return {};
-    const std::wstring directory = std::wstring(buffer) + L"\\Glimra";
-    CreateDirectoryW(directory.c_str(), nullptr);
-    return WideToUtf8(directory);
+    return WideToUtf8(buffer);
+}
+
+std::string UserDataDirectory() {
+    const std::string appData = KnownFolder(CSIDL_APPDATA | CSIDL_FLAG_CREATE);
+    return appData.empty() ? std::string() : appData + "\\Glimra";
+}
+
+// A 32-bit program writing into the system directory lands in the 32-bit one on 64-bit
+// Windows; without a manifest and without the right to write there, its writes land in the
+// user's virtual store, under the path the program asked for (or the redirected one).
+std::vector<std::string> RedirectedSystemDirectories(const std::string& systemDirectory) {
+    std::vector<std::string> directories;
+    const std::string wow64 = SystemDirectoryFrom(&GetSystemWow64DirectoryW);
+    if (!wow64.empty())
+        directories.push_back(wow64);
+    const std::string store = KnownFolder(CSIDL_LOCAL_APPDATA);
+    if (store.empty())
+        return directories;
+    for (const std::string& asked : {systemDirectory, wow64}) {
+        // "C:\Windows\System32" is kept as "<store>\VirtualStore\Windows\System32".
+        if (asked.size() > 2 && asked[1] == ':')
+            directories.push_back(store + "\\VirtualStore" + asked.substr(2));
+    }
+    return directories;
 }
 
 TDataDirectoryChoice GatherChoice() {
     TDataDirectoryFacts facts;
     facts.overrideDirectory = EnvironmentValue(L"GLIMRA_DATA_DIR");
     if (facts.overrideDirectory.empty()) {
-        facts.systemDirectory = SystemDirectory();
+        facts.systemDirectory = SystemDirectoryFrom(&GetSystemDirectoryW);
         facts.systemDirectoryWritable = DirectoryWritable(facts.systemDirectory);
         if (!facts.systemDirectoryWritable)
             facts.userDirectory = UserDataDirectory();
+        facts.redirectedSystemDirectories = RedirectedSystemDirectories(facts.systemDirectory);
     }
     return ChooseDataDirectory(facts);
 }
@@ -69,6 +93,9 @@ std::string ProgramListFilePath() {
 }
 std::string TitleListFilePath() {
     return DataFilePath(CurrentChoice(), kTitleListFileName);
+}
+std::string DiagnosticLogFilePath() {
+    return CurrentChoice().directory + "\\" + kDiagnosticLogFileName;
 }
 
 } // namespace glimra

@@ -41,8 +41,6 @@ Tfrm_main::~Tfrm_main() {
 
 void Tfrm_main::FormCreate() {
     application_.SetTitle("Glimra");
-    // Errors that escape an event handler are dropped: the program goes on with the next event.
-    SetApplicationErrorHandler([](const std::exception*) {});
     SysHotKey.SetActive(true);
     VolumeController = std::make_unique<TssVolumeController>();
     volumePort_ = std::make_unique<TWinVolume>(*VolumeController);

@@ -1,7 +1,12 @@
 // Ostrel's program body: one copy per desktop, the two permanent windows, the message loop.
 #include <windows.h>
 
+#include <ctime>
+
+#include "common/BoundedLog.h"
 #include "platform/Application.h"
+#include "platform/ErrorGuard.h"
+#include "settings/DataDirectory.h"
 #include "common/win/Handles.h"
 #include "settings/win/FrmMain.h"
 #include "shell/win/FrmTemp.h"
@@ -20,7 +25,20 @@ private:
     Tfrm_temp& form_;
 };
 
+// Ostrel's error policy: an error that escapes an event handler is dropped and the program goes
+// on with the next event; the user is not bothered, but the log keeps a line of it.
+void DropAndNote(const std::exception* error, const std::string& where) {
+    try {
+        AppendToBoundedLog(
+            DiagnosticLogFilePath(),
+            DiagnosticLogLine(std::time(nullptr), where, error ? error->what() : "unknown error"));
+    } catch (...) {
+        // Nowhere left to note it.
+    }
+}
+
 int RunOstrel() {
+    SetApplicationErrorHandler(&DropAndNote);
     TApplication application;
     Tfrm_temp frm_temp(application.Handle());
     TTrayHostLink trayHost(frm_temp);
