@@ -6,6 +6,9 @@
 //   wprobe show HWND CMD         ShowWindow with CMD = a number or hide|show|showna|minimize|
 //                                restore|maximize|normal
 //   wprobe query-end-session HWND  sends the log-off query and prints the answer
+//   wprobe post HWND MSG WPARAM LPARAM  posts a message (numbers decimal or 0x-prefixed hex)
+//   wprobe dialog TITLE          the text of the message box with that caption
+//   wprobe answer TITLE ID       presses the message box's button ID (1 OK, 2 Cancel, 6 Yes, 7 No)
 //   wprobe volume                the master volume 0..100 and the backend that reached it
 //   wprobe set-volume N          sets the master volume
 // hwnds are written as 0x-prefixed hex and read as hex with or without the prefix. Output is
@@ -179,9 +182,57 @@ int Show(const wchar_t* hwndText, const wchar_t* cmdText) {
     return kOk;
 }
 
+bool ParseNumber(const wchar_t* text, unsigned long long& out) {
+    wchar_t* end = nullptr;
+    out = std::wcstoull(text, &end, 0);
+    return end != text && *end == L'\0';
+}
+
+int Post(const wchar_t* hwndText, const wchar_t* messageText, const wchar_t* wParamText,
+         const wchar_t* lParamText) {
+    HWND hwnd = nullptr;
+    unsigned long long message = 0, wParam = 0, lParam = 0;
+    if (!ParseHwnd(hwndText, hwnd) || !ParseNumber(messageText, message) ||
+        !ParseNumber(wParamText, wParam) || !ParseNumber(lParamText, lParam))
+        return kUsage;
+    if (!IsWindow(hwnd))
+        return kNotFound;
+    return PostMessageW(hwnd, static_cast<UINT>(message), static_cast<WPARAM>(wParam),
+                        static_cast<LPARAM>(lParam))
+               ? kOk
+               : kNotFound;
+}
+
+// A message box is a dialog of class #32770; its text is the static control 0xFFFF.
+HWND FindMessageBox(const wchar_t* title) {
+    return FindWindowW(L"#32770", title);
+}
+
+int DialogText(const wchar_t* title) {
+    HWND dialog = FindMessageBox(title);
+    if (!dialog)
+        return kNotFound;
+    wchar_t text[2048] = {};
+    GetDlgItemTextW(dialog, 0xFFFF, text, 2048);
+    WriteOut(Escaped(text) + "\n");
+    return kOk;
+}
+
+// WM_CLOSE would count as Cancel under Wine; a button's command is the user's answer.
+int Answer(const wchar_t* title, const wchar_t* idText) {
+    unsigned long long id = 0;
+    if (!ParseNumber(idText, id))
+        return kUsage;
+    HWND dialog = FindMessageBox(title);
+    if (!dialog)
+        return kNotFound;
+    return PostMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0) ? kOk : kNotFound;
+}
+
 int Usage() {
     std::fputs("usage: wprobe list | find CLASS [TITLE] | post-close HWND | show HWND CMD | "
-               "query-end-session HWND | volume | set-volume N\n",
+               "query-end-session HWND | post HWND MSG WPARAM LPARAM | dialog TITLE | "
+               "answer TITLE ID | volume | set-volume N\n",
                stderr);
     return kUsage;
 }
@@ -214,6 +265,12 @@ int Run(int argc, wchar_t** argv) {
         return Show(argv[2], argv[3]);
     if (verb == L"query-end-session" && argc == 3)
         return QueryEndSession(argv[2]);
+    if (verb == L"post" && argc == 6)
+        return Post(argv[2], argv[3], argv[4], argv[5]);
+    if (verb == L"dialog" && argc == 3)
+        return DialogText(argv[2]);
+    if (verb == L"answer" && argc == 4)
+        return Answer(argv[2], argv[3]);
     if (verb == L"volume" && argc == 2)
         return PrintVolume();
     if (verb == L"set-volume" && argc == 3)

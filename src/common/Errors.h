@@ -20,7 +20,14 @@ public:
 // A file that could not be read, created or written.
 class TFileError : public TGlimraError {
 public:
-    using TGlimraError::TGlimraError;
+    explicit TFileError(const std::string& what, int systemError = 0)
+        : TGlimraError(what), systemError_(systemError) {}
+    // The system's number for what went wrong (GetLastError on Windows, errno elsewhere), so a
+    // message to the user can give the system's own words; 0 when there is none.
+    int SystemError() const noexcept { return systemError_; }
+
+private:
+    int systemError_;
 };
 
 } // namespace glimra

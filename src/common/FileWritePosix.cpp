@@ -28,7 +28,8 @@ private:
 };
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
-    throw TFileError(what + " '" + path + "': " + std::strerror(errno));
+    const int error = errno;
+    throw TFileError(what + " '" + path + "': " + std::strerror(error), error);
 }
 
 void WriteAll(int fd, std::string_view bytes, const std::string& path) {

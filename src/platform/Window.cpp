@@ -209,7 +209,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         // A close query that fails (a save that could not be written) must not hold up the
         // end of the user's session: the error is dropped and the end allowed.
         bool allow = true;
-        RunGuarded([&] { allow = CloseQuery(); },
+        RunGuarded([&] { allow = EndSessionQuery(); },
                    [&] { return DescribeHandler(Handle(), message, wParam) + " close query"; });
         return allow ? TRUE : FALSE;
     }

@@ -78,13 +78,15 @@ private:
 };
 
 // A top-level form: WM_CLOSE asks CloseQuery first; the main form then ends the message loop,
-// any other form only hides. WM_QUERYENDSESSION runs the same close query.
+// any other form only hides. WM_QUERYENDSESSION asks EndSessionQuery, which is the close query
+// unless a form must not ask the user anything while the session ends.
 class TForm : public TWindow {
 public:
     void Close();
 
 protected:
     virtual bool CloseQuery() { return true; }
+    virtual bool EndSessionQuery() { return CloseQuery(); }
     virtual bool IsMainForm() const { return false; }
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 };

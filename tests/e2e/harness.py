@@ -24,6 +24,10 @@ WINE = shutil.which("wine") or "wine"
 # The end of Ostrel's settings window caption; the caption is set late in its creation.
 CAPTION_TAIL = "   (-_-)/"
 
+# The tray icon's callback message to its host window, and the click it reports.
+TRAY_CALLBACK = 0x8001  # WM_APP + 1
+WM_LBUTTONDBLCLK = 0x203
+
 # Generous: a cold Wine start of a GUI program can take several seconds on a loaded 2-core box.
 DEADLINE = 30.0
 
@@ -208,6 +212,22 @@ def read_options(folder, name="Ostrel060216.ini"):
     return options
 
 
+def message_box_text(title="알림말", timeout=DEADLINE):
+    """The text of the message box with that caption, once it is up."""
+    def text():
+        result = wprobe_run("dialog", title)
+        return result.stdout.decode("utf-8", "replace").rstrip("\n") if result.returncode == 0 \
+            else None
+
+    return _unescape(wait_until(text, f"message box {title!r}", timeout))
+
+
+def answer_message_box(button, title="알림말"):
+    """Presses a button of the message box: 1 OK, 2 Cancel, 6 Yes, 7 No."""
+    wprobe("answer", title, str(button))
+    wait_until(lambda: wprobe_run("dialog", title).returncode != 0, f"message box {title!r} gone")
+
+
 def xdotool(*args, check=True):
     result = subprocess.run(["xdotool", *args], stdin=subprocess.DEVNULL,
                             capture_output=True, timeout=60)
@@ -329,6 +349,13 @@ class OstrelTestCase(WineTestCase):
             return [w for w in windows_of_class("Tfrm_main") if w.title.endswith(CAPTION_TAIL)]
 
         return wait_until(ready, "Ostrel ready")[0]
+
+    def open_settings(self):
+        """What a double click on the tray icon does: the settings window comes up."""
+        host = wait_until(lambda: windows_of_class("TGlimraTrayIconHost"), "tray icon host")[0]
+        wprobe("post", hex(host.hwnd), hex(TRAY_CALLBACK), "1", hex(WM_LBUTTONDBLCLK))
+        return wait_until(lambda: [w for w in windows_of_class("Tfrm_main") if w.visible],
+                          "settings window shown")[0]
 
     def quit_ostrel(self, program):
         """Closing the tray host window is what the tray menu's exit does."""

@@ -12,7 +12,9 @@ namespace glimra {
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
-    throw TFileError(what + " '" + path + "' (error " + std::to_string(GetLastError()) + ")");
+    const DWORD error = GetLastError();
+    throw TFileError(what + " '" + path + "' (error " + std::to_string(error) + ")",
+                     static_cast<int>(error));
 }
 
 void WriteAll(HANDLE file, std::string_view bytes, const std::string& path) {

@@ -3,7 +3,10 @@
 #include "common/VersionText.h"
 #include "common/win/ExecutablePath.h"
 #include "platform/Application.h"
+#include "common/Errors.h"
+#include "common/win/WideText.h"
 #include "platform/ErrorGuard.h"
+#include "platform/SystemError.h"
 #include "settings/DataDirectory.h"
 
 namespace glimra {
@@ -83,8 +86,12 @@ void Tfrm_main::RebindHotKey() {
 // The autostart entry is written by its own module once it exists.
 void Tfrm_main::AutostartChanged(bool) {}
 
+// The hide pass takes the window down whatever becomes of the save: a settings window left
+// standing on a cleared screen is the one thing the user must not see. A failed save is noted
+// by the error policy; the next close tries again.
 void Tfrm_main::CloseSettingsWindow() {
-    SendMessageW(Handle(), WM_CLOSE, 0, 0);
+    RunGuarded([this] { SaveOptions(); }, [] { return std::string("Tfrm_main save on hiding"); });
+    Hide();
 }
 
 void Tfrm_main::OpenFromTray() {
@@ -95,9 +102,34 @@ void Tfrm_main::OpenFromTray() {
     BringToFront();
 }
 
+// The user's own close: a save that fails keeps the window open, and says so once, with the
+// choice to close without saving.
 bool Tfrm_main::CloseQuery() {
+    try {
+        SaveOptions();
+        return true;
+    } catch (const TFileError& error) {
+        return AskCloseWithoutSaving(error);
+    }
+}
+
+// Nobody may be asked anything while the session ends; a failed save is dropped by the error
+// policy and the end allowed (see TForm).
+bool Tfrm_main::EndSessionQuery() {
     SaveOptions();
     return true;
+}
+
+bool Tfrm_main::AskCloseWithoutSaving(const TFileError& error) {
+    const std::string reason =
+        error.SystemError() != 0 ? SystemErrorText(static_cast<unsigned long>(error.SystemError()))
+                                 : std::string(error.what());
+    const std::string text = "설정을 저장하지 못했습니다.\r\n\r\n파일: " + OptionsFilePath() +
+                             "\r\n이유: " + reason +
+                             "\r\n\r\n저장하지 않고 창을 닫을까요?\r\n(아니요를 누르면 창이 "
+                             "열린 채로 남습니다.)";
+    return MessageBoxW(Handle(), Utf8ToWide(text).c_str(), L"알림말",
+                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
 } // namespace glimra

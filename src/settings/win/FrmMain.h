@@ -18,6 +18,7 @@
 namespace glimra {
 
 class TApplication;
+class TFileError;
 
 // What the settings window needs of the program's other permanent window, the tray host.
 class TTrayHost {
@@ -40,12 +41,14 @@ public:
 
 protected:
     bool CloseQuery() override;
+    bool EndSessionQuery() override;
 
 private:
     void FormCreate();
     void StartTimerTimer();
     void LoadOptions();
     void SaveOptions();
+    bool AskCloseWithoutSaving(const TFileError& error);
 
     // TShellHostPort
     bool HotKeyEnabled() const override { return trayHost_.HotKeyEnabled(); }

@@ -1,0 +1,122 @@
+"""Ostrel and its files when things go wrong: a save that cannot be written never leaves the
+settings window standing, the user is told once at their own close, the end of the session is
+never held up, quitting touches nothing, and an earlier installation's files are found where
+the system redirected them."""
+
+import os
+import time
+import unittest
+from pathlib import Path
+
+from harness import (OstrelTestCase, answer_message_box, message_box_text, press_key_in,
+                     wait_until, window_states, windows_of_class, wprobe, wprobe_run,
+                     write_options)
+
+OPTIONS_FILE = "Ostrel060216.ini"
+BYSTANDER_TITLE = "memo-files"
+IDYES, IDNO = 6, 7
+
+
+class SaveFailureTest(OstrelTestCase):
+    def setUp(self):
+        super().setUp()
+        # A folder where the options file should be: nothing can be written there.
+        (self.data / OPTIONS_FILE).mkdir()
+        self.open_window("memo.exe", "Notepad", BYSTANDER_TITLE, pos=(700, 600))
+        self.browser = self.open_window("iexplore.exe", "IEFrame", "news - browser",
+                                        pos=(60, 60))[1]
+
+    def settings_visible(self):
+        return [w.visible for w in windows_of_class("Tfrm_main")] == [True]
+
+    def test_hiding_takes_the_settings_window_down_and_notes_the_failure(self):
+        self.start_ostrel()
+        self.open_settings()
+        press_key_in(BYSTANDER_TITLE, "F8")
+        wait_until(lambda: not self.settings_visible(), "settings window down after F8")
+        wait_until(lambda: not window_states([self.browser])[self.browser].visible,
+                   "browser hidden")
+        log = wait_until(lambda: (self.data / "Ostrel.log").is_file()
+                         and (self.data / "Ostrel.log").read_text("utf-8", "replace"),
+                         "a line in the diagnostic log")
+        self.assertIn("save on hiding", log)
+        self.assertIn(OPTIONS_FILE, log)
+        # No message box on a cleared screen.
+        self.assertNotEqual(wprobe_run("dialog", "알림말").returncode, 0)
+
+    def test_the_users_own_close_asks_once_and_closes_only_when_told(self):
+        self.start_ostrel()
+        main = self.open_settings()
+        wprobe("post-close", hex(main.hwnd))
+        text = message_box_text()
+        self.assertIn(OPTIONS_FILE, text)
+        self.assertIn("저장하지 않고 창을 닫을까요?", text)
+        answer_message_box(IDNO)
+        for _ in range(3):
+            self.assertTrue(self.settings_visible(), "stays open after No")
+            time.sleep(0.3)
+
+        wprobe("post-close", hex(main.hwnd))
+        message_box_text()
+        answer_message_box(IDYES)
+        wait_until(lambda: not self.settings_visible(), "closed after Yes")
+        self.assertTrue((self.data / OPTIONS_FILE).is_dir(), "nothing written in its place")
+
+    def test_the_end_of_the_session_is_allowed_without_a_question(self):
+        program = self.start_ostrel()
+        answer = wprobe("query-end-session", hex(program.main_window.hwnd)).strip()
+        self.assertEqual(answer, "1")
+        self.assertNotEqual(wprobe_run("dialog", "알림말").returncode, 0)
+
+
+class QuitTest(OstrelTestCase):
+    def test_quitting_from_the_tray_leaves_the_options_file_as_it_was(self):
+        write_options(self.data, {"BeforeExcute": "1", "Check_sound": "1", "CheckMouse": "0"})
+        before = (self.data / OPTIONS_FILE).read_bytes()
+        program = self.start_ostrel()
+        self.open_settings()
+        self.quit_ostrel(program)
+        self.assertEqual((self.data / OPTIONS_FILE).read_bytes(), before)
+
+
+def wine_folder(*parts):
+    return Path(os.environ["WINEPREFIX"], "drive_c", *parts)
+
+
+def user_local_app_data():
+    users = [p for p in wine_folder("users").iterdir() if p.name != "Public"]
+    return users[0] / "AppData" / "Local"
+
+
+class EarlierInstallationTest(OstrelTestCase):
+    """Without a data folder given, the options live in the system directory, which a test
+    prefix lets us write; an earlier 32-bit installation left its copies elsewhere."""
+
+    def setUp(self):
+        super().setUp()
+        self.system = wine_folder("windows", "system32") / OPTIONS_FILE
+        self.addCleanup(self.system.unlink, missing_ok=True)
+        self.places = {
+            "32-bit system directory": wine_folder("windows", "syswow64"),
+            "virtual store": user_local_app_data() / "VirtualStore" / "Windows" / "System32",
+        }
+        for place in self.places.values():
+            place.mkdir(parents=True, exist_ok=True)
+            self.addCleanup((place / OPTIONS_FILE).unlink, missing_ok=True)
+
+    def test_the_newest_earlier_copy_is_carried_over(self):
+        self.assertFalse(self.system.exists(), "a copy left in the prefix's system directory")
+        now = time.time()
+        contents = {}
+        for age, (name, place) in zip((3600, 60), self.places.items()):
+            write_options(place, {"BeforeExcute": "1", "HideState_web": name})
+            os.utime(place / OPTIONS_FILE, (now - age, now - age))
+            contents[name] = (place / OPTIONS_FILE).read_bytes()
+        program = self.start(self.install_folder() / "Ostrel.exe")
+        self.wait_ostrel_ready(program)
+        wait_until(self.system.exists, "options file carried into the system directory")
+        self.assertEqual(self.system.read_bytes(), contents["virtual store"])
+
+
+if __name__ == "__main__":
+    unittest.main()
