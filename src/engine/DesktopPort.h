@@ -1,12 +1,20 @@
 #pragma once
 // What the engine needs of the desktop and of the program around it. The Win32 layer
 // implements these over the real components; tests use fakes that record every call.
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "common/DesktopTypes.h"
 
 namespace glimra {
+
+// Which process a window belongs to, in a way that survives the reuse of process ids.
+struct TProcessIdentity {
+    std::uint32_t processId = 0;
+    std::uint64_t startTime = 0; // the system's creation time of the process
+    friend bool operator==(const TProcessIdentity&, const TProcessIdentity&) = default;
+};
 
 // The only three window commands the engine gives; the values are the system's own.
 enum class TShowCommand { kHide = 0, kShowNormal = 1, kMinimize = 6 };
@@ -21,6 +29,8 @@ public:
     virtual void ShowWindow(WindowHandle handle, TShowCommand command) = 0;
     // Nothing when the system cannot tell where the pointer is.
     virtual std::optional<TPoint> CursorPos() const = 0;
+    // Nothing for a window that is gone or whose process cannot be asked.
+    virtual std::optional<TProcessIdentity> WindowProcess(WindowHandle handle) const = 0;
     virtual void OpenWebPage(const std::string& url) = 0;
     virtual void StartProgram(const std::string& path) = 0;
 };

@@ -37,14 +37,16 @@ bool IsThreeStepPlayer(std::string_view foldedExe) {
            foldedExe == "ddokddoki.exe" || foldedExe == "alsee.exe";
 }
 
-void HideTarget(const TWindowEntry& entry, TDesktopPort& desktop) {
+// False for a window that is left alone.
+bool HideTarget(const TWindowEntry& entry, TDesktopPort& desktop) {
     if (ExcludedFromHiding(entry.title))
-        return;
+        return false;
     if (IsThreeStepPlayer(FoldAscii(entry.exeName))) {
         desktop.ShowWindow(entry.handle, TShowCommand::kHide);
         desktop.ShowWindow(entry.handle, TShowCommand::kMinimize);
     }
     desktop.ShowWindow(entry.handle, TShowCommand::kHide);
+    return true;
 }
 
 // Messenger chat windows come back after everything else, so they end up in front.
@@ -62,9 +64,10 @@ void ShowTarget(const TWindowEntry& entry, const TEngineOptions& options, TDeskt
 
 } // namespace
 
-void HideShowTargets(bool show, const TEngineOptions& options, TDesktopPort& desktop,
-                     TShellHostPort& shellHost) {
+std::vector<WindowHandle> HideShowTargets(bool show, const TEngineOptions& options,
+                                          TDesktopPort& desktop, TShellHostPort& shellHost) {
     std::vector<WindowHandle> deferredShow;
+    std::vector<WindowHandle> hidden;
     desktop.Refresh();
     const int count = desktop.Count();
     const TDirection direction = show ? TDirection::kShowing : TDirection::kHiding;
@@ -81,11 +84,12 @@ void HideShowTargets(bool show, const TEngineOptions& options, TDesktopPort& des
             continue;
         if (show)
             ShowTarget(entry, options, desktop, deferredShow);
-        else
-            HideTarget(entry, desktop);
+        else if (HideTarget(entry, desktop))
+            hidden.push_back(entry.handle);
     }
     for (WindowHandle handle : deferredShow)
         desktop.ShowWindow(handle, TShowCommand::kShowNormal);
+    return hidden;
 }
 
 } // namespace glimra

@@ -28,8 +28,9 @@ void TTrigger::SysHotKeyHotKey() {
     if (!shellHost_.HotKeyEnabled())
         return;
     const bool show = !WindowsShown_;
-    HideShowTargets(show, options_, desktop_, shellHost_);
+    const std::vector<WindowHandle> hidden = HideShowTargets(show, options_, desktop_, shellHost_);
     WindowsShown_ = show;
+    KeepRecord(hidden);
     if (OnToggled)
         OnToggled();
     if (!WindowsShown_) {
@@ -38,6 +39,48 @@ void TTrigger::SysHotKeyHotKey() {
     }
     if (options_.Check_sound)
         SwitchSound();
+}
+
+void TTrigger::KeepRecord(const std::vector<WindowHandle>& hidden) {
+    if (!record_)
+        return;
+    recorded_.clear();
+    if (WindowsShown_) {
+        record_->Remove();
+        return;
+    }
+    for (WindowHandle handle : hidden)
+        Remember(handle);
+    record_->Write(FormatHiddenRecord(recorded_));
+}
+
+bool TTrigger::Remember(WindowHandle handle) {
+    for (const THiddenWindow& window : recorded_)
+        if (window.handle == handle)
+            return false;
+    const std::optional<TProcessIdentity> process = desktop_.WindowProcess(handle);
+    if (process)
+        recorded_.push_back({handle, *process});
+    return process.has_value();
+}
+
+void TTrigger::NoteHidden(WindowHandle handle) {
+    if (record_ && !WindowsShown_ && Remember(handle))
+        record_->Write(FormatHiddenRecord(recorded_));
+}
+
+void TTrigger::RestoreWindowsLeftHidden() {
+    if (!record_)
+        return;
+    const std::optional<std::string> text = record_->Read();
+    if (!text)
+        return;
+    const TShowCommand command =
+        options_.ShowStateRadio2 ? TShowCommand::kMinimize : TShowCommand::kShowNormal;
+    for (const THiddenWindow& window : ParseHiddenRecord(*text))
+        if (desktop_.WindowProcess(window.handle) == window.process)
+            desktop_.ShowWindow(window.handle, command);
+    record_->Remove();
 }
 
 void TTrigger::RunHideAction() {

@@ -6,6 +6,7 @@
 
 #include "engine/DesktopPort.h"
 #include "engine/EngineOptions.h"
+#include "engine/HiddenRecord.h"
 
 namespace glimra {
 
@@ -16,6 +17,14 @@ public:
     virtual ~TTrigger() = default;
 
     void SysHotKeyHotKey();
+    // Where the trigger keeps the record of what its hide took down; none by default.
+    void SetHiddenRecord(THiddenRecordStore* store) noexcept { record_ = store; }
+    // A window hidden while the targets are hidden, by other means than the pass (the
+    // new-window watcher): it joins the record.
+    void NoteHidden(WindowHandle handle);
+    // At start: brings back what a run that ended without showing left hidden, where it still
+    // belongs to the same process, then drops the record. The state stays "shown".
+    void RestoreWindowsLeftHidden();
     // Drops the bound key and binds the one the options name now (key 0 when none).
     void RegisterTriggerKey();
 
@@ -27,6 +36,10 @@ public:
 private:
     void RunHideAction();
     void SwitchSound();
+    void KeepRecord(const std::vector<WindowHandle>& hidden);
+    // Adds the window with its process to the record in memory; false when it was there already
+    // or its process cannot be told.
+    bool Remember(WindowHandle handle);
 
     const TEngineOptions& options_;
     TDesktopPort& desktop_;
@@ -38,6 +51,8 @@ private:
     // The last hide found the level unreadable and so left the sound alone: the show that
     // follows has nothing to give back, and must not make up a level.
     bool soundLeftAloneAtHide_ = false;
+    THiddenRecordStore* record_ = nullptr;
+    std::vector<THiddenWindow> recorded_;
 };
 
 } // namespace glimra

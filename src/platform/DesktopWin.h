@@ -1,6 +1,7 @@
 #pragma once
 // Commands the engine sends to the desktop. Results are not reported: a window that vanished
 // or a program that did not start is simply not acted on.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,5 +20,11 @@ std::optional<TPoint> CursorPos();
 void ShellOpen(const std::string& file, const std::string& parameters);
 
 void OpenWebPage(const std::string& url);
+
+// The process that owns the window; 0 for a window that is gone.
+std::uint32_t WindowProcessId(WindowHandle handle);
+// When the process was created (the system's file time); nothing when it is gone or may not
+// be asked.
+std::optional<std::uint64_t> ProcessStartTime(std::uint32_t processId);
 
 } // namespace glimra

@@ -10,8 +10,10 @@ namespace glimra {
 inline constexpr const char* kOptionsFileName = "Ostrel060216.ini";
 inline constexpr const char* kProgramListFileName = "Ostrel060216.dat";
 inline constexpr const char* kTitleListFileName = "Ostrel060217.dat";
-// What the error policy dropped, for diagnosing a user's report.
+// Files no earlier installation had: what the error policy dropped, for diagnosing a user's
+// report, and the record of the windows the last hide took down.
 inline constexpr const char* kDiagnosticLogFileName = "Ostrel.log";
+inline constexpr const char* kHiddenRecordFileName = "Ostrel.hidden";
 
 // What the choice depends on, gathered by the platform side.
 struct TDataDirectoryFacts {
@@ -42,5 +44,6 @@ std::string OptionsFilePath();
 std::string ProgramListFilePath();
 std::string TitleListFilePath();
 std::string DiagnosticLogFilePath();
+std::string HiddenRecordFilePath();
 
 } // namespace glimra

@@ -69,6 +69,28 @@ class SaveFailureTest(OstrelTestCase):
         self.assertNotEqual(wprobe_run("dialog", "알림말").returncode, 0)
 
 
+class KilledWhileHiddenTest(OstrelTestCase):
+    def test_a_restart_brings_back_what_a_killed_run_left_hidden(self):
+        self.open_window("memo.exe", "Notepad", BYSTANDER_TITLE, pos=(700, 600))
+        targets = [self.open_window("iexplore.exe", "IEFrame", f"page {i}", pos=(60 + 200 * i, 60))[1]
+                   for i in range(2)]
+        visible = lambda: [s.visible for s in window_states(targets).values()]
+        program = self.start_ostrel()
+        press_key_in(BYSTANDER_TITLE, "F8")
+        wait_until(lambda: visible() == [False, False], "targets hidden")
+        wait_until((self.data / "Ostrel.hidden").is_file, "record of the hidden windows")
+        program.kill()
+        time.sleep(1)
+        self.assertEqual(visible(), [False, False], "still hidden after the kill")
+
+        program = self.start_ostrel(folder="again")
+        wait_until(lambda: visible() == [True, True], "shown again at the restart")
+        wait_until(lambda: not (self.data / "Ostrel.hidden").exists(), "record dropped")
+        # The state starts as shown: the first press hides.
+        press_key_in(BYSTANDER_TITLE, "F8")
+        wait_until(lambda: visible() == [False, False], "the first F8 after the restart hides")
+
+
 class QuitTest(OstrelTestCase):
     def test_quitting_from_the_tray_leaves_the_options_file_as_it_was(self):
         write_options(self.data, {"BeforeExcute": "1", "Check_sound": "1", "CheckMouse": "0"})

@@ -1,11 +1,13 @@
 #pragma once
 // Fakes of the engine's ports that write every call into one event log, so a test can check
 // the exact order of commands, tray switches, page openings and volume changes.
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/DesktopPort.h"
+#include "engine/HiddenRecord.h"
 #include "engine/Trigger.h"
 
 namespace glimra::testing {
@@ -28,6 +30,8 @@ class TFakeDesktop : public TDesktopPort {
 public:
     explicit TFakeDesktop(TEvents& events) : events_(events) {}
     std::vector<TWindowEntry> windows;
+    // The process of each window as the system tells it now; a window not in here is gone.
+    std::map<WindowHandle, TProcessIdentity> processes;
     std::optional<TPoint> cursor = TPoint{500, 500};
     int refreshes = 0;
 
@@ -43,6 +47,10 @@ public:
         events_.push_back(std::string(CommandName(command)) + ":" + std::to_string(handle));
     }
     std::optional<TPoint> CursorPos() const override { return cursor; }
+    std::optional<TProcessIdentity> WindowProcess(WindowHandle handle) const override {
+        const auto found = processes.find(handle);
+        return found == processes.end() ? std::nullopt : std::optional(found->second);
+    }
     void OpenWebPage(const std::string& url) override { events_.push_back("web:" + url); }
     void StartProgram(const std::string& path) override { events_.push_back("run:" + path); }
 
@@ -98,6 +106,25 @@ public:
     void Add(unsigned virtualKey, unsigned modifiers) override {
         keys.push_back({virtualKey, modifiers});
     }
+};
+
+// The record kept in memory; every write and removal goes into the event log.
+class TFakeHiddenRecord : public THiddenRecordStore {
+public:
+    explicit TFakeHiddenRecord(TEvents& events) : events_(events) {}
+    std::optional<std::string> text;
+    std::optional<std::string> Read() override { return text; }
+    void Write(const std::string& value) override {
+        text = value;
+        events_.push_back("record:" + std::to_string(ParseHiddenRecord(value).size()));
+    }
+    void Remove() override {
+        text.reset();
+        events_.push_back("record-removed");
+    }
+
+private:
+    TEvents& events_;
 };
 
 class TFakeTimer : public TTimerSwitch {

@@ -16,6 +16,16 @@ std::optional<TPoint> TWinDesktop::CursorPos() const {
     return glimra::CursorPos();
 }
 
+std::optional<TProcessIdentity> TWinDesktop::WindowProcess(WindowHandle handle) const {
+    const std::uint32_t processId = WindowProcessId(handle);
+    if (processId == 0)
+        return std::nullopt;
+    const std::optional<std::uint64_t> started = ProcessStartTime(processId);
+    if (!started)
+        return std::nullopt;
+    return TProcessIdentity{processId, *started};
+}
+
 void TWinDesktop::OpenWebPage(const std::string& url) {
     glimra::OpenWebPage(url);
 }

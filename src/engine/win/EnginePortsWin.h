@@ -18,6 +18,7 @@ public:
     const TWindowEntry& Entry(int index) const override { return list_.Entry(index); }
     void ShowWindow(WindowHandle handle, TShowCommand command) override;
     std::optional<TPoint> CursorPos() const override;
+    std::optional<TProcessIdentity> WindowProcess(WindowHandle handle) const override;
     void OpenWebPage(const std::string& url) override;
     void StartProgram(const std::string& path) override;
 

@@ -97,5 +97,8 @@ std::string TitleListFilePath() {
 std::string DiagnosticLogFilePath() {
     return CurrentChoice().directory + "\\" + kDiagnosticLogFileName;
 }
+std::string HiddenRecordFilePath() {
+    return CurrentChoice().directory + "\\" + kHiddenRecordFileName;
+}
 
 } // namespace glimra

@@ -50,6 +50,11 @@ void Tfrm_main::FormCreate() {
     TShellHostPort& shellHost = *this;
     trigger_ = std::make_unique<TTrigger>(options_.Engine(), desktop_, *volumePort_, shellHost,
                                           hotKeyPort_);
+    hiddenRecord_ = std::make_unique<THiddenRecordFile>(
+        HiddenRecordFilePath(), [](const std::exception& error) {
+            ReportApplicationError(&error, [] { return std::string("hidden-windows record"); });
+        });
+    trigger_->SetHiddenRecord(hiddenRecord_.get());
     mouseWatcher_ =
         std::make_unique<TMouseWatcher>(options_.Engine(), desktop_, *trigger_, mouseTimerSwitch_);
     newWindowWatcher_ = std::make_unique<TNewWindowWatcher>(options_.Engine(), desktop_, *trigger_,
@@ -67,6 +72,8 @@ void Tfrm_main::FormCreate() {
 void Tfrm_main::StartTimerTimer() {
     StartTimer.SetEnabled(false);
     LoadOptions();
+    // Windows that a run killed while they were hidden left behind come back first.
+    trigger_->RestoreWindowsLeftHidden();
     trigger_->RegisterTriggerKey();
 }
 

@@ -72,6 +72,7 @@ private:
     TWinHotKey hotKeyPort_{SysHotKey};
     std::unique_ptr<TWinVolume> volumePort_;
     std::unique_ptr<TTrigger> trigger_;
+    std::unique_ptr<THiddenRecordFile> hiddenRecord_;
     std::unique_ptr<TMouseWatcher> mouseWatcher_;
     std::unique_ptr<TNewWindowWatcher> newWindowWatcher_;
     bool shownOnce_ = false;

@@ -1,0 +1,76 @@
+#include "engine/HiddenRecord.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "common/Errors.h"
+#include "common/FileIO.h"
+#include "common/Text.h"
+
+namespace glimra {
+
+namespace {
+constexpr std::string_view kFirstLine = "Glimra hidden windows 1";
+
+std::optional<THiddenWindow> ParseLine(const std::string& line) {
+    unsigned long long handle = 0, start = 0;
+    unsigned long processId = 0;
+    char rest = 0;
+    if (std::sscanf(line.c_str(), "%llx %lu %llu %c", &handle, &processId, &start, &rest) != 3)
+        return std::nullopt;
+    return THiddenWindow{static_cast<WindowHandle>(handle),
+                         {static_cast<std::uint32_t>(processId), start}};
+}
+} // namespace
+
+std::string FormatHiddenRecord(const std::vector<THiddenWindow>& windows) {
+    std::string text(kFirstLine);
+    text += "\r\n";
+    for (const THiddenWindow& window : windows) {
+        char line[80];
+        std::snprintf(line, sizeof line, "%llx %lu %llu\r\n",
+                      static_cast<unsigned long long>(window.handle),
+                      static_cast<unsigned long>(window.process.processId),
+                      static_cast<unsigned long long>(window.process.startTime));
+        text += line;
+    }
+    return text;
+}
+
+std::vector<THiddenWindow> ParseHiddenRecord(std::string_view text) {
+    std::vector<THiddenWindow> windows;
+    const std::vector<std::string> lines = SplitLines(text);
+    if (lines.empty() || lines.front() != kFirstLine)
+        return windows;
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (const auto window = ParseLine(lines[i]))
+            windows.push_back(*window);
+    return windows;
+}
+
+THiddenRecordFile::THiddenRecordFile(std::string path,
+                                     std::function<void(const std::exception&)> onError)
+    : path_(std::move(path)), onError_(std::move(onError)) {}
+
+std::optional<std::string> THiddenRecordFile::Read() {
+    return ReadWholeFile(path_);
+}
+
+void THiddenRecordFile::Write(const std::string& text) {
+    try {
+        WriteFileAtomically(path_, text);
+    } catch (const std::exception& error) {
+        onError_(error);
+    }
+}
+
+void THiddenRecordFile::Remove() {
+    std::error_code error;
+    std::filesystem::remove(PathFromUtf8(path_), error);
+    if (error)
+        onError_(TFileError("cannot remove '" + path_ + "': " + error.message(), error.value()));
+}
+
+} // namespace glimra

@@ -1,0 +1,51 @@
+#pragma once
+// The record of what the last hide took down. A program that is killed while windows are
+// hidden leaves them hidden; at the next start the record brings back those that still belong
+// to the processes that owned them then. A process id alone may have been reused since, so the
+// process's start time goes with it.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/DesktopPort.h"
+
+namespace glimra {
+
+struct THiddenWindow {
+    WindowHandle handle = 0;
+    TProcessIdentity process;
+    friend bool operator==(const THiddenWindow&, const THiddenWindow&) = default;
+};
+
+// One line per window; lines that cannot be read are passed over.
+std::string FormatHiddenRecord(const std::vector<THiddenWindow>& windows);
+std::vector<THiddenWindow> ParseHiddenRecord(std::string_view text);
+
+// Where the record is kept between runs.
+class THiddenRecordStore {
+public:
+    virtual ~THiddenRecordStore() = default;
+    virtual std::optional<std::string> Read() = 0;
+    // Replaces the record in one step, so a crash leaves the old one or the new one.
+    virtual void Write(const std::string& text) = 0;
+    virtual void Remove() = 0;
+};
+
+// The record as a file. A record that cannot be written or removed must not stop a trigger:
+// such an error goes to onError and the program goes on.
+class THiddenRecordFile : public THiddenRecordStore {
+public:
+    THiddenRecordFile(std::string path, std::function<void(const std::exception&)> onError);
+    std::optional<std::string> Read() override;
+    void Write(const std::string& text) override;
+    void Remove() override;
+
+private:
+    std::string path_;
+    std::function<void(const std::exception&)> onError_;
+};
+
+} // namespace glimra
