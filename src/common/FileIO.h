@@ -1,10 +1,29 @@
 #pragma once
 // Whole-file reads and crash-safe whole-file writes. Paths are UTF-8.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace glimra {
+
+enum class TFileState {
+    kRead,
+    kMissing,
+    // There but not readable: no permission, a directory in its place, or held open by another
+    // program that shares it with nobody. A writer must not replace such a file.
+    kUnreadable,
+};
+
+struct TFileContents {
+    TFileState state = TFileState::kMissing;
+    std::string bytes; // empty unless read
+};
+
+TFileContents ReadFileContents(const std::string& path);
+
+// How code that reads files reaches them; tests wrap ReadFileContents to count the reads.
+using TFileReader = std::function<TFileContents(const std::string& path)>;
 
 // The file's bytes, or nothing when it does not exist or cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);

@@ -65,11 +65,16 @@ void ApplyHideState(const std::string& value, TEngineOptions& engine) {
 
 } // namespace
 
-TOptionFileValues ReadOptionValues(const std::string& optionsPath, const std::string& configPath) {
+// One read and one parse per file: the load runs before the hotkey is bound, and an options
+// file can be large.
+TOptionFileValues ReadOptionValues(const std::string& optionsPath, const std::string& configPath,
+                                   const TFileReader& read) {
+    const TIniProfile options = ReadIniProfile(optionsPath, read);
     TOptionFileValues values;
     for (const TOptionKey& key : kOptionKeys)
-        values.*key.value = ReadIniValue(optionsPath, kOptionSection, key.name, key.defaultValue);
-    values.TrayAutoHideN = ReadIniValue(configPath, kOptionSection, "TrayAutoHideN", "0");
+        values.*key.value = options.Read(kOptionSection, key.name, key.defaultValue);
+    values.TrayAutoHideN =
+        ReadIniProfile(configPath, read).Read(kOptionSection, "TrayAutoHideN", "0");
     return values;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Loads the options file into the options model at start and writes the model back whenever
-// the settings window closes. A load reads every value with its own ReadIniValue call, so the
-// file is never held open between two values; a save replaces the file once for all keys.
+// the settings window closes. A load reads each file once and looks every key up in what it
+// read; a save reads the file once and replaces it once for all keys, changing only their lines.
 #include <string>
 
+#include "common/FileIO.h"
 #include "settings/Options.h"
 
 namespace glimra {
@@ -29,8 +30,10 @@ public:
     virtual void LoadLists() = 0;
 };
 
-// Reads every key in its fixed order, each with its default, then TrayAutoHideN.
-TOptionFileValues ReadOptionValues(const std::string& optionsPath, const std::string& configPath);
+// Reads every key in its fixed order, each with its default, then TrayAutoHideN. A file that is
+// missing or cannot be read gives the defaults.
+TOptionFileValues ReadOptionValues(const std::string& optionsPath, const std::string& configPath,
+                                   const TFileReader& read = ReadFileContents);
 
 // Applies the values in their fixed order; boxes that change state react as if clicked.
 void ApplyOptionValues(const TOptionFileValues& values, TOptionsModel& options,
@@ -39,8 +42,8 @@ void ApplyOptionValues(const TOptionFileValues& values, TOptionsModel& options,
 // The texts that a save writes, in the order it writes them.
 TOptionFileValues OptionValuesOf(const TOptionsModel& options);
 
-// Writes every option key in its fixed order, in one replacement of the file; a failed write
-// throws and leaves the file as it was.
+// Writes every option key in its fixed order, in one replacement of the file; a file that cannot
+// be read or written throws and is left as it was.
 void SaveOptions(const TOptionsModel& options, const std::string& optionsPath);
 
 } // namespace glimra

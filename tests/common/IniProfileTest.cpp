@@ -1,7 +1,16 @@
+#include "support/TempFolder.h"
 #include "common/IniProfile.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "common/Cp949.h"
 #include "common/Errors.h"
@@ -12,24 +21,31 @@ namespace glimra {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+const std::string kUtf16Bom = "\xFF\xFE";
+const std::string kUtf8Bom = "\xEF\xBB\xBF";
+
+// UTF-16LE bytes of the text, written out unit by unit.
+std::string Le(std::u16string_view text) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
 
 class IniFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("glimra-ini-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string PathOf(const std::string& name) const { return PathToUtf8(dir_ / name); }
     std::string WriteRaw(const std::string& name, const std::string& bytes) const {
         WriteFileAtomically(PathOf(name), bytes);
         return PathOf(name);
     }
 
-    fs::path dir_;
+    test::TTempFolder temp_{"ini"};
+    fs::path dir_ = temp_.Path();
 };
 
 TEST_F(IniFile, ReadRules) {
@@ -117,6 +133,135 @@ TEST_F(IniFile, FailedWriteRaisesAndLeavesNoTemporaryFile) {
     fs::create_directory(dir_ / "old.ini.tmp"); // the temporary file cannot be created
     EXPECT_THROW(WriteIniValue(path, "option", "a", "2"), TFileError);
     EXPECT_EQ(ReadIniValue(path, "option", "a", ""), "1");
+}
+
+struct TKeepCase {
+    const char* name;
+    std::string before, after;
+};
+
+// Check_sound is replaced, ChatNick is new, CheckMouse already reads as written.
+TEST_F(IniFile, WritesChangeOnlyTheirLinesInTheFilesEncoding) {
+    const TKeepCase cases[] = {
+        {"code page 949",
+         "; \xBC\xB3\xC1\xA4\r\n[option]\r\nCheck_sound=0\r\nCheckMouse = "
+         "0\r\nMine=\xB0\xAA\r\n\r\n"
+         "[other]\r\nCheck_sound=0\r\n",
+         "; \xBC\xB3\xC1\xA4\r\n[option]\r\nCheck_sound=1\r\nCheckMouse = 0\r\nMine=\xB0\xAA\r\n"
+         "ChatNick=\xB3\xAA\xB1\xD7\xB3\xD7\r\n\r\n[other]\r\nCheck_sound=0\r\n"},
+        {"UTF-16LE with its byte order mark",
+         kUtf16Bom + Le(u"; 설정\r\n[option]\r\nCheck_sound=0\r\nCheckMouse = 0\r\nMine=값\r\n\r\n"
+                        u"[other]\r\nCheck_sound=0\r\n"),
+         kUtf16Bom + Le(u"; 설정\r\n[option]\r\nCheck_sound=1\r\nCheckMouse = 0\r\nMine=값\r\n"
+                        u"ChatNick=나그네\r\n\r\n[other]\r\nCheck_sound=0\r\n")},
+        {"UTF-8 with its byte order mark",
+         kUtf8Bom + "; 설정\r\n[option]\r\nCheck_sound=0\r\nCheckMouse = 0\r\nMine=값\r\n\r\n"
+                    "[other]\r\nCheck_sound=0\r\n",
+         kUtf8Bom + "; 설정\r\n[option]\r\nCheck_sound=1\r\nCheckMouse = 0\r\nMine=값\r\n"
+                    "ChatNick=나그네\r\n\r\n[other]\r\nCheck_sound=0\r\n"},
+        {"no line end after the last key", "[option]\r\nCheckMouse = 0",
+         "[option]\r\nCheckMouse = 0\r\nCheck_sound=1\r\nChatNick=\xB3\xAA\xB1\xD7\xB3\xD7\r\n"},
+        {"no line end and no section", "; old\nCheckMouse=1",
+         "; old\nCheckMouse=1\n[option]\nCheck_sound=1\nChatNick=\xB3\xAA\xB1\xD7\xB3\xD7\n"
+         "CheckMouse=0\n"},
+        {"UTF-16LE cut in the middle of a unit",
+         kUtf16Bom + Le(u"[option]\r\nCheck_sound=0\r\n") + "\x41",
+         kUtf16Bom + Le(u"[option]\r\nCheck_sound=1\r\nChatNick=나그네\r\nCheckMouse=0\r\n") +
+             "\x41"},
+    };
+    for (const TKeepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteRaw("keep.ini", c.before);
+        WriteIniValues(path, "option",
+                       {{"Check_sound", "1"}, {"ChatNick", "나그네"}, {"CheckMouse", "0"}});
+        EXPECT_EQ(ReadWholeFile(path), c.after);
+        EXPECT_EQ(ReadIniValue(path, "option", "Check_sound", ""), "1");
+        EXPECT_EQ(ReadIniValue(path, "option", "ChatNick", ""), "나그네");
+        EXPECT_EQ(ReadIniValue(path, "option", "CheckMouse", ""), "0");
+    }
+}
+
+TEST_F(IniFile, KeysAreReadInEveryEncoding) {
+    const std::string text = "[option]\r\nnick = \"글 림\" \r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"code page 949", "[option]\r\nnick = \"\xB1\xDB \xB8\xB2\" \r\n"},
+        {"UTF-8", kUtf8Bom + text},
+        {"UTF-16LE", kUtf16Bom + Le(u"[option]\r\nnick = \"글 림\" \r\n")},
+        {"UTF-16LE, LF only", kUtf16Bom + Le(u"[option]\nnick = \"글 림\" \n")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadIniValue(WriteRaw("read.ini", c.bytes), "OPTION", "Nick", ""), "글 림")
+            << c.name;
+}
+
+// A UTF-8 value in a code page 949 file reads as whatever code page 949 makes of it; written
+// back as read, it must not turn into question marks, and the file is not even rewritten.
+TEST_F(IniFile, AValueThatAlreadyReadsAsWrittenKeepsItsBytes) {
+    const std::string before = "[option]\r\nChatNick=\xEA\xB8\x80\xEB\xA6\xBC\xEB\x9D\xBC\r\n";
+    const std::string path = WriteRaw("utf8.ini", before);
+    const std::string nick = ReadIniValue(path, "option", "ChatNick", "");
+    EXPECT_NE(nick, "글림라");
+    fs::create_directory(path + ".tmp"); // any replacement of the file would now throw
+    EXPECT_NO_THROW(WriteIniValue(path, "option", "ChatNick", nick));
+    EXPECT_EQ(ReadWholeFile(path), before);
+}
+
+#ifdef _WIN32
+// Another program's handle that shares the file with nobody.
+class TExclusiveHold {
+public:
+    explicit TExclusiveHold(const fs::path& path) {
+        _wsopen_s(&fd_, path.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYRW, _S_IREAD);
+    }
+    TExclusiveHold(const TExclusiveHold&) = delete;
+    TExclusiveHold& operator=(const TExclusiveHold&) = delete;
+    ~TExclusiveHold() {
+        if (fd_ >= 0)
+            _close(fd_);
+    }
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+#endif
+
+TEST_F(IniFile, AFileThatCannotBeReadIsNeverReplaced) {
+    const std::string bytes = "; mine\r\n[option]\r\na=1\r\n";
+    auto expectKept = [&](const std::string& path) {
+        EXPECT_EQ(ReadFileContents(path).state, TFileState::kUnreadable);
+        EXPECT_EQ(ReadIniValue(path, "option", "a", "default"), "default");
+        EXPECT_THROW(WriteIniValue(path, "option", "a", "2"), TFileError);
+        EXPECT_FALSE(fs::exists(path + ".tmp"));
+    };
+    {
+        SCOPED_TRACE("a directory in its place");
+        fs::create_directory(dir_ / "dir.ini");
+        expectKept(PathOf("dir.ini"));
+        EXPECT_TRUE(fs::is_directory(dir_ / "dir.ini"));
+    }
+    const std::string path = WriteRaw("locked.ini", bytes);
+#ifdef _WIN32
+    {
+        SCOPED_TRACE("held open by another program");
+        const TExclusiveHold hold(dir_ / "locked.ini");
+        ASSERT_TRUE(hold.Held());
+        expectKept(path);
+    }
+#else
+    if (geteuid() != 0) { // root reads whatever the permissions say
+        SCOPED_TRACE("no permission to read");
+        fs::permissions(path, fs::perms::none);
+        expectKept(path);
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    }
+#endif
+    EXPECT_EQ(ReadWholeFile(path), bytes);
+    EXPECT_EQ(ReadFileContents(PathOf("none.ini")).state, TFileState::kMissing);
+    EXPECT_EQ(ReadFileContents(PathOf("no-dir/none.ini")).state, TFileState::kMissing);
 }
 
 } // namespace

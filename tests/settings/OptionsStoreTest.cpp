@@ -3,10 +3,13 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/TempFolder.h"
 #include "common/Cp949.h"
 #include "common/Errors.h"
 #include "common/FileIO.h"
@@ -16,6 +19,7 @@ namespace glimra {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 // Records every reaction and load hook, with the hotkey item seen at each rebinding.
 class TRecorder : public TOptionReactions, public TOptionsLoadHooks {
@@ -37,26 +41,19 @@ private:
 class OptionsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ =
-            fs::temp_directory_path() /
-            ("glimra-options-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         options_ = (dir_ / "Ostrel060216.ini").string();
         config_ = (dir_ / "Config.ini").string();
         recorder_ = std::make_unique<TRecorder>(model_);
         model_.SetReactions(recorder_.get());
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // The files are in code page 949, as the program writes them.
     void WriteFile(const std::string& path, const std::string& text) {
         WriteFileAtomically(path, Utf8ToCp949(text));
     }
     void Load() { ApplyOptionValues(ReadOptionValues(options_, config_), model_, *recorder_); }
 
-    fs::path dir_;
+    test::TTempFolder temp_{"options"};
+    fs::path dir_ = temp_.Path();
     std::string options_, config_;
     TOptionsModel model_;
     std::unique_ptr<TRecorder> recorder_;
@@ -202,6 +199,145 @@ TEST_F(OptionsStoreTest, AFailedSaveThrowsAndLeavesThePreviousFileWhole) {
     fs::create_directory(options_ + ".tmp"); // the replacement cannot be written
     EXPECT_THROW(SaveOptions(model_, options_), TFileError);
     EXPECT_EQ(ReadWholeFile(options_), "[option]\r\nCheck_sound=1\r\n");
+}
+
+// The lines a save adds for the keys a file lacks: save order, default values.
+std::string AddedLines(const std::set<std::string>& present, const std::string& lineEnd) {
+    static const char* const kDefaults[][2] = {
+        {"Check_Messenger", "1"}, {"Check_Player", "1"}, {"Check_explorer", "1"},
+        {"Check_exename", "0"},   {"chkCtrl1", "0"},     {"cboHotkey1", "76"},
+        {"ShowState", "0"},       {"AutoExcute", "1"},   {"Check_sound", "0"},
+        {"RadioChatOnly", "1"},   {"Check_title", "0"},  {"Check_glimra", "1"},
+        {"HideState", "0"},       {"ChatNick", ""},      {"HideState_web", ""},
+        {"HideState_pro", ""},    {"CheckMouse", "0"},
+    };
+    std::string lines;
+    for (const auto& [key, value] : kDefaults)
+        if (!present.contains(key))
+            lines += std::string(key) + "=" + value + lineEnd;
+    return lines;
+}
+
+// UTF-16LE bytes of the text, written out unit by unit.
+std::string Le(std::u16string_view text) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+std::string LeAscii(std::string_view ascii) {
+    return Le(std::u16string(ascii.begin(), ascii.end()));
+}
+
+// Bytes that are not text in any encoding: no line ends, no "[" or "=", NUL bytes among them.
+std::string Garbage(size_t size) {
+    std::string bytes;
+    unsigned state = 12345;
+    while (bytes.size() < size) {
+        state = state * 1103515245u + 12345u;
+        const char c = static_cast<char>(state >> 16);
+        bytes += (c == '\r' || c == '\n' || c == '[' || c == '=') ? '\0' : c;
+    }
+    bytes[0] = '\xFF';
+    return bytes;
+}
+
+struct TFileCase {
+    const char* name;
+    std::string before, after;
+};
+
+std::vector<TFileCase> FileCases() {
+    const std::string crLf = "\r\n";
+    const std::string garbage = Garbage(4096);
+    return {
+        {"UTF-16LE with its byte order mark",
+         "\xFF\xFE" +
+             Le(u"; 내 설정\r\n[option]\r\nCheck_sound=1\r\nMine=값\r\n\r\n[other]\r\nx=1\r\n"),
+         "\xFF\xFE" + Le(u"; 내 설정\r\n[option]\r\nCheck_sound=1\r\nMine=값\r\n") +
+             LeAscii(AddedLines({"Check_sound"}, crLf)) + Le(u"\r\n[other]\r\nx=1\r\n")},
+        {"UTF-8 with its byte order mark",
+         "\xEF\xBB\xBF[option]\r\nCheck_sound=1\r\nChatNick=글림라\r\n",
+         "\xEF\xBB\xBF[option]\r\nCheck_sound=1\r\nChatNick=글림라\r\n" +
+             AddedLines({"Check_sound", "ChatNick"}, crLf)},
+        {"code page 949 with a UTF-8 value",
+         "[option]\r\nChatNick=\xEA\xB8\x80\xEB\xA6\xBC\xEB\x9D\xBC\r\nCheck_sound=1\r\n",
+         "[option]\r\nChatNick=\xEA\xB8\x80\xEB\xA6\xBC\xEB\x9D\xBC\r\nCheck_sound=1\r\n" +
+             AddedLines({"ChatNick", "Check_sound"}, crLf)},
+        {"a crash's NUL bytes in the middle",
+         "[option]\r\nCheck_sound=1\r\n\0\0\0\0\r\nCheckMouse=2\r\n[later]\r\nz=\0tail\r\n"s,
+         "[option]\r\nCheck_sound=1\r\n\0\0\0\0\r\nCheckMouse=1\r\n"s +
+             AddedLines({"Check_sound", "CheckMouse"}, crLf) + "[later]\r\nz=\0tail\r\n"s},
+        {"garbage around the section", garbage + "\r\n[option]\r\nCheck_sound=1\r\n" + garbage,
+         garbage + "\r\n[option]\r\nCheck_sound=1\r\n" + AddedLines({"Check_sound"}, crLf) +
+             garbage},
+        {"nothing but garbage", garbage, garbage + "\r\n[option]\r\n" + AddedLines({}, crLf)},
+        {"LF line ends", "[option]\nCheck_sound=1\n\n[other]\nx=1\n",
+         "[option]\nCheck_sound=1\n" + AddedLines({"Check_sound"}, "\n") + "\n[other]\nx=1\n"},
+        {"the key in another section only", "[Other]\r\nCheck_sound=1\r\n",
+         "[Other]\r\nCheck_sound=1\r\n[option]\r\n" + AddedLines({}, crLf)},
+        {"comments", "; Check_sound=0\r\n[option]\r\n;CheckMouse=1\r\nCheck_sound=1\r\n; end\r\n",
+         "; Check_sound=0\r\n[option]\r\n;CheckMouse=1\r\nCheck_sound=1\r\n" +
+             AddedLines({"Check_sound"}, crLf) + "; end\r\n"},
+    };
+}
+
+TEST_F(OptionsStoreTest, SaveChangesOnlyTheOptionLinesOfAnyFile) {
+    for (const TFileCase& c : FileCases()) {
+        SCOPED_TRACE(c.name);
+        WriteFileAtomically(options_, c.before);
+        TOptionsModel model;
+        TRecorder recorder(model);
+        ApplyOptionValues(ReadOptionValues(options_, config_), model, recorder);
+        SaveOptions(model, options_);
+        EXPECT_EQ(ReadWholeFile(options_), c.after);
+        TOptionFileValues saved = OptionValuesOf(model);
+        saved.TrayAutoHideN = "0";
+        EXPECT_TRUE(ReadOptionValues(options_, config_) == saved);
+    }
+}
+
+TEST_F(OptionsStoreTest, AFileThatCannotBeReadLoadsAsDefaultsAndIsNotSaved) {
+    fs::create_directory(options_);
+    const TOptionFileValues values = ReadOptionValues(options_, config_);
+    EXPECT_EQ(values.Check_sound, "0");
+    EXPECT_EQ(values.cboHotkey1, "76");
+    EXPECT_EQ(values.AutoExcute, "1");
+    Load();
+    EXPECT_THROW(SaveOptions(model_, options_), TFileError);
+    EXPECT_TRUE(fs::is_directory(options_));
+    EXPECT_FALSE(fs::exists(options_ + ".tmp"));
+}
+
+// A 10 MB file used to be read once per key, 18 times, before the hotkey was bound.
+TEST_F(OptionsStoreTest, ALargeFileIsReadOncePerLoad) {
+    std::string big = "[big]\r\n";
+    for (int i = 0; big.size() < 10'000'000; ++i)
+        big += "key" + std::to_string(i) + "=the same words again and again\r\n";
+    const std::string tail = "[option]\r\nCheck_sound=1\r\nchkCtrl1=1\r\n";
+    WriteFileAtomically(options_, big + tail);
+    WriteFile(config_, "[option]\r\nTrayAutoHideN=1\r\n");
+
+    std::map<std::string, int> reads;
+    const TFileReader counting = [&reads](const std::string& path) {
+        ++reads[path];
+        return ReadFileContents(path);
+    };
+    const TOptionFileValues values = ReadOptionValues(options_, config_, counting);
+    EXPECT_EQ(reads, (std::map<std::string, int>{{options_, 1}, {config_, 1}}));
+    EXPECT_EQ(values.Check_sound, "1");
+    EXPECT_EQ(values.chkCtrl1, "1");
+    EXPECT_EQ(values.CheckMouse, "0");
+    EXPECT_EQ(values.TrayAutoHideN, "1");
+
+    ApplyOptionValues(values, model_, *recorder_);
+    SaveOptions(model_, options_);
+    // Compared whole, without printing ten megabytes on a failure.
+    EXPECT_TRUE(ReadWholeFile(options_) ==
+                big + tail + AddedLines({"Check_sound", "chkCtrl1"}, "\r\n"));
 }
 
 } // namespace
