@@ -43,7 +43,11 @@ public:
     const TWindowEntry& Entry(int index) const override {
         return listed_.at(static_cast<size_t>(index));
     }
+    // A window command that fails the way an error in a handler would.
+    bool failCommands = false;
     void ShowWindow(WindowHandle handle, TShowCommand command) override {
+        if (failCommands)
+            throw std::runtime_error("window command failed");
         events_.push_back(std::string(CommandName(command)) + ":" + std::to_string(handle));
     }
     std::optional<TPoint> CursorPos() const override { return cursor; }

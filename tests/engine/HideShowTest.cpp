@@ -41,6 +41,34 @@ TEST_F(HideShow, HidesTargetsInListOrderWithThreeStepPlayers) {
     EXPECT_EQ(desktop.refreshes, 1);
 }
 
+TEST_F(HideShow, EveryThreeStepPlayerGoesDownThroughTheMinimizedState) {
+    options.Check_exename = true;
+    options.ProgramList = {"ddokddoki.exe", "ALSee.exe", "player.exe"};
+    desktop.windows = {
+        Window(1, "kmplayer.exe", "KMP", "movie"),     // built-in player row
+        Window(2, "Player.exe", "WPLAYER", "afreeca"), // built-in player row with its class
+        Window(3, "player.exe", "Other", "listed"),    // through the program list
+        Window(4, "ddokddoki.exe", "DD", "clip"),      // only ever through the program list
+        Window(5, "alsee.exe", "ALSee", "photo"),      // only ever through the program list
+        Window(6, "gom.exe", "Gom", "movie"),          // a player, but hidden in one step
+    };
+    EXPECT_EQ(Pass(false), (TEvents{"hide:1", "min:1", "hide:1", "hide:2", "min:2", "hide:2",
+                                    "hide:3", "min:3", "hide:3", "hide:4", "min:4", "hide:4",
+                                    "hide:5", "min:5", "hide:5", "hide:6"}));
+}
+
+TEST_F(HideShow, EmulesSocketWindowNeedsBothWordsToBeSpared) {
+    options.Check_exename = true;
+    options.ProgramList = {"emule.exe"};
+    desktop.windows = {
+        Window(1, "emule.exe", "Afx", "eMule v0.50a"),
+        Window(2, "emule.exe", "Afx", "CAsyncSocket helper"),
+        Window(3, "emule.exe", "Afx", "eMule CAsyncSocket"),
+        Window(4, "emule.exe", "Afx", "CAsyncSocket of emule"), // the words are case-sensitive
+    };
+    EXPECT_EQ(Pass(false), (TEvents{"hide:1", "hide:2", "hide:4"}));
+}
+
 TEST_F(HideShow, ShowsWithExclusionsAndChatWindowsLast) {
     desktop.windows = {
         Window(1, "nateonmain.exe", "#32770", "영희"),

@@ -70,6 +70,21 @@ TEST_F(Watchers, AFailedPointerReadIsNoPosition) {
     EXPECT_FALSE(trigger.WindowsShown());
 }
 
+// An error in the trigger reaches the window's guard; the watcher must still be running after
+// it, and the arrival that led to it must not fire again at the next tick.
+TEST_F(Watchers, AFailingTriggerLeavesTheCornerWatchedAndDoesNotRefire) {
+    desktop.failCommands = true;
+    events.clear();
+    desktop.cursor = TPoint{0, 0};
+    EXPECT_THROW(mouse.Tick(), std::runtime_error);
+    EXPECT_EQ(events, (TEvents{"mouse-off", "mouse-on"}));
+
+    desktop.failCommands = false;
+    EXPECT_EQ(MouseAt({0, 0}), TEvents{});
+    EXPECT_EQ(MouseAt({3, 4}), TEvents{});
+    EXPECT_EQ(MouseAt({0, 0}).size(), 5u);
+}
+
 TEST_F(Watchers, CornerObeysTheTrayMenuSwitch) {
     shell.hotKeyEnabled = false;
     EXPECT_EQ(MouseAt({0, 0}), (TEvents{"mouse-off", "mouse-on"}));

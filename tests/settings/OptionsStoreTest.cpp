@@ -131,6 +131,58 @@ TEST_F(OptionsStoreTest, ReadRulesOfEveryKind) {
     }
 }
 
+// Every key behind a check box or a pair of radio buttons, with the state a word, "0", "1" and
+// a missing key give it: "not 0" keys take any word as on, "exactly 1" keys as off.
+TEST_F(OptionsStoreTest, EveryFlagKeyReadsAWordByItsOwnRule) {
+    using TState = bool (*)(const TOptionsModel&);
+    const struct {
+        const char* key;
+        TState state;
+        bool word, zero, one, missing;
+    } cases[] = {
+        {"Check_Messenger", [](const TOptionsModel& m) { return m.Engine().Check_Messenger; }, true,
+         false, true, true},
+        {"Check_Player", [](const TOptionsModel& m) { return m.Engine().Check_Player; }, true,
+         false, true, true},
+        {"Check_explorer", [](const TOptionsModel& m) { return m.Engine().Check_explorer; }, true,
+         false, true, true},
+        {"Check_exename", [](const TOptionsModel& m) { return m.Engine().Check_exename; }, true,
+         false, true, false},
+        {"chkCtrl1", [](const TOptionsModel& m) { return m.Engine().chkCtrl1; }, true, false, true,
+         false},
+        {"CheckMouse", [](const TOptionsModel& m) { return m.Engine().CheckMouse; }, true, false,
+         true, false},
+        {"AutoExcute", [](const TOptionsModel& m) { return m.Checked(TCheckBoxId::CheckAuto); },
+         false, false, true, true},
+        {"Check_sound", [](const TOptionsModel& m) { return m.Engine().Check_sound; }, false, false,
+         true, false},
+        {"Check_title", [](const TOptionsModel& m) { return m.Engine().Check_title; }, false, false,
+         true, false},
+        {"Check_glimra", [](const TOptionsModel& m) { return m.Engine().Check_glimra; }, false,
+         false, true, true},
+        {"ShowState", [](const TOptionsModel& m) { return m.Engine().ShowStateRadio2; }, false,
+         false, true, false},
+        {"RadioChatOnly", [](const TOptionsModel& m) { return !m.Engine().RadioChatWindow; }, true,
+         false, true, true},
+    };
+    const auto stateWith = [&](const char* key, const char* value, TState state) {
+        fs::remove(options_);
+        if (value)
+            WriteIniValue(options_, "option", key, value);
+        TOptionsModel model;
+        TRecorder recorder(model);
+        ApplyOptionValues(ReadOptionValues(options_, config_), model, recorder);
+        return state(model);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(stateWith(c.key, "yes", c.state), c.word);
+        EXPECT_EQ(stateWith(c.key, "0", c.state), c.zero);
+        EXPECT_EQ(stateWith(c.key, "1", c.state), c.one);
+        EXPECT_EQ(stateWith(c.key, nullptr, c.state), c.missing);
+    }
+}
+
 TEST_F(OptionsStoreTest, ValuesApplyInTheirFixedOrderWithClickReactions) {
     WriteFile(options_, "[option]\r\nchkCtrl1=1\r\nCheckMouse=1\r\ncboHotkey1=65\r\n"
                         "Check_exename=0\r\nAutoExcute=1\r\n");
