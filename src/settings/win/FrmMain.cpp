@@ -129,8 +129,9 @@ bool Tfrm_main::EndSessionQuery() {
 
 bool Tfrm_main::AskCloseWithoutSaving(const TFileError& error) {
     const std::string reason =
-        error.SystemError() != 0 ? SystemErrorText(static_cast<unsigned long>(error.SystemError()))
-                                 : std::string(error.what());
+        error.SystemError() != 0
+            ? SystemErrorText(static_cast<unsigned long>(error.SystemError()))
+            : "파일을 읽거나 쓸 수 없습니다. (" + std::string(error.what()) + ")";
     const std::string text = "설정을 저장하지 못했습니다.\r\n\r\n파일: " + OptionsFilePath() +
                              "\r\n이유: " + reason +
                              "\r\n\r\n저장하지 않고 창을 닫을까요?\r\n(아니요를 누르면 창이 "
