@@ -11,11 +11,21 @@
 //   wprobe answer TITLE ID       presses the message box's button ID (1 OK, 2 Cancel, 6 Yes, 7 No)
 //   wprobe volume                the master volume 0..100 and the backend that reached it
 //   wprobe set-volume N          sets the master volume
+//   wprobe rect HWND             the window's screen rectangle: <left> <top> <right> <bottom>
+//   wprobe text HWND             the text a window gives when asked (WM_GETTEXT), e.g. what a
+//                                tooltip or balloon of another program shows
+//   wprobe tray-icon HWND ID     exit 0 when the shell holds the tray icon ID of window HWND
+//   wprobe tray-icon-remove HWND ID  takes that icon out of the tray, as a shell that lost it
+//   wprobe broadcast-taskbar-created  what a restarted Explorer posts to every top-level window
+//   wprobe hotkey-held VK [MODS]  exit 0 when some program holds the system hotkey (MODS: the
+//                                system's MOD_ bits), found by trying to take it for a moment
 // hwnds are written as 0x-prefixed hex and read as hex with or without the prefix. Output is
 // UTF-8; tab, CR, LF and backslash inside class or title are escaped as \t \r \n \\ so that a
 // line is always one window. Exit code: 0 success, 1 nothing found / no such window, 2 usage.
 #include "common/win/WideText.h"
 #include "platform/VolumeController.h"
+
+#include <shellapi.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -229,10 +239,68 @@ int Answer(const wchar_t* title, const wchar_t* idText) {
     return PostMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0) ? kOk : kNotFound;
 }
 
+int PrintRect(const wchar_t* hwndText) {
+    HWND hwnd = nullptr;
+    if (!ParseHwnd(hwndText, hwnd))
+        return kUsage;
+    RECT rect{};
+    if (!IsWindow(hwnd) || !GetWindowRect(hwnd, &rect))
+        return kNotFound;
+    WriteOut(std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
+             std::to_string(rect.right) + " " + std::to_string(rect.bottom) + "\n");
+    return kOk;
+}
+
+// Asks the window itself, unlike `list`: a tooltip keeps the text it shows out of its caption.
+int WindowText(const wchar_t* hwndText) {
+    HWND hwnd = nullptr;
+    if (!ParseHwnd(hwndText, hwnd))
+        return kUsage;
+    wchar_t buf[1024] = {};
+    DWORD_PTR copied = 0;
+    if (!IsWindow(hwnd) ||
+        !SendMessageTimeoutW(hwnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf),
+                             SMTO_ABORTIFHUNG, 5000, &copied))
+        return kNotFound;
+    WriteOut(Escaped(std::wstring(buf, copied < 1024 ? copied : 1023)) + "\n");
+    return kOk;
+}
+
+// With no flags, a modify changes nothing and succeeds exactly when the shell holds the icon.
+int TrayIconCommand(DWORD command, const wchar_t* hwndText, const wchar_t* idText) {
+    HWND hwnd = nullptr;
+    if (!ParseHwnd(hwndText, hwnd))
+        return kUsage;
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = hwnd;
+    data.uID = static_cast<UINT>(std::wcstoul(idText, nullptr, 10));
+    data.uFlags = 0;
+    return Shell_NotifyIconW(command, &data) ? kOk : kNotFound;
+}
+
+int HotKeyHeld(const wchar_t* keyText, const wchar_t* modifiersText) {
+    const UINT key = static_cast<UINT>(std::wcstoul(keyText, nullptr, 0));
+    const UINT modifiers =
+        modifiersText ? static_cast<UINT>(std::wcstoul(modifiersText, nullptr, 0)) : 0;
+    constexpr int probeId = 0xBEEF;
+    if (!RegisterHotKey(nullptr, probeId, modifiers, key))
+        return kOk;
+    UnregisterHotKey(nullptr, probeId);
+    return kNotFound;
+}
+
+int BroadcastTaskbarCreated() {
+    const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+    return message != 0 && PostMessageW(HWND_BROADCAST, message, 0, 0) ? kOk : kNotFound;
+}
+
 int Usage() {
     std::fputs("usage: wprobe list | find CLASS [TITLE] | post-close HWND | show HWND CMD | "
                "query-end-session HWND | post HWND MSG WPARAM LPARAM | dialog TITLE | "
-               "answer TITLE ID | volume | set-volume N\n",
+               "answer TITLE ID | volume | set-volume N | rect HWND | text HWND | "
+               "tray-icon HWND ID | tray-icon-remove HWND ID | broadcast-taskbar-created | "
+               "hotkey-held VK [MODS]\n",
                stderr);
     return kUsage;
 }
@@ -275,6 +343,18 @@ int Run(int argc, wchar_t** argv) {
         return PrintVolume();
     if (verb == L"set-volume" && argc == 3)
         return SetVolume(argv[2]);
+    if (verb == L"rect" && argc == 3)
+        return PrintRect(argv[2]);
+    if (verb == L"text" && argc == 3)
+        return WindowText(argv[2]);
+    if (verb == L"tray-icon" && argc == 4)
+        return TrayIconCommand(NIM_MODIFY, argv[2], argv[3]);
+    if (verb == L"tray-icon-remove" && argc == 4)
+        return TrayIconCommand(NIM_DELETE, argv[2], argv[3]);
+    if (verb == L"hotkey-held" && (argc == 3 || argc == 4))
+        return HotKeyHeld(argv[2], argc == 4 ? argv[3] : nullptr);
+    if (verb == L"broadcast-taskbar-created" && argc == 2)
+        return BroadcastTaskbarCreated();
     return Usage();
 }
 

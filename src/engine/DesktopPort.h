@@ -55,6 +55,13 @@ public:
     virtual void CloseSettingsWindow() = 0;
 };
 
+// Short notices from the tray icon (balloons), for what the user must know at once.
+class TNoticePort {
+public:
+    virtual ~TNoticePort() = default;
+    virtual void ShowTrayNotice(const std::string& title, const std::string& text) = 0;
+};
+
 // The global hotkey component: an ordered list of keys, registered under their indexes.
 class THotKeyPort {
 public:
@@ -63,6 +70,10 @@ public:
     virtual void Delete(int index) = 0;
     // modifiers: bit 0 Shift, bit 1 Ctrl, bit 2 Alt, bit 3 Win.
     virtual void Add(unsigned virtualKey, unsigned modifiers) = 0;
+    // False when the system refused the key at index (another program holds it).
+    virtual bool IsRegistered(int index) const = 0;
+    // Asks the system again for every key it refused.
+    virtual void RetryRefused() = 0;
 };
 
 // A handler's own timer, switched off while the handler runs.

@@ -77,4 +77,11 @@ unsigned KeyNameToVirtKey(std::string_view name) {
     return 0;
 }
 
+std::string VirtKeyToKeyName(unsigned virtualKey) {
+    for (const TKeyItem& item : kKeyItems)
+        if (virtualKey == item.virtualKey)
+            return item.name;
+    return "";
+}
+
 } // namespace glimra

@@ -17,6 +17,8 @@ int KeyCount();
 std::string KeyNameAt(int index);
 // The key of the item with that name; 0 (no key) for a name that is no item.
 unsigned KeyNameToVirtKey(std::string_view name);
+// The name of the item with that key; empty for a key that is no item.
+std::string VirtKeyToKeyName(unsigned virtualKey);
 
 inline constexpr int kDefaultKeyItem = 76; // "F8"
 

@@ -6,6 +6,16 @@
 
 namespace glimra {
 
+namespace {
+// Short enough that a quick second press is never lost, long enough to cost nothing.
+constexpr UINT kReleasePollMs = 30;
+
+bool KeyIsDown(unsigned virtualKey) {
+    return (static_cast<unsigned short>(GetAsyncKeyState(static_cast<int>(virtualKey))) &
+            0x8000u) != 0;
+}
+} // namespace
+
 unsigned ToSystemModifiers(unsigned modifiers) noexcept {
     unsigned result = 0;
     if (modifiers & 1u)
@@ -19,7 +29,7 @@ unsigned ToSystemModifiers(unsigned modifiers) noexcept {
     return result;
 }
 
-TSysHotKey::TSysHotKey() {
+TSysHotKey::TSysHotKey() : releasePoll_(*this, kReleasePollMs, [this] { ReleasePollTimer(); }) {
     // Untitled and never shown: no window list or taskbar ever sees it.
     TCreateParams params;
     params.className = L"GlimraHotKeyWindow";
@@ -57,11 +67,21 @@ void TSysHotKey::Delete(int index) {
         RegisterAll();
 }
 
+void TSysHotKey::RetryRefused() {
+    if (!active_)
+        return;
+    for (size_t i = 0; i < keys_.size(); ++i)
+        if (!keys_[i].registered)
+            RegisterAt(i);
+}
+
 void TSysHotKey::RegisterAt(size_t index) {
     TSlot& slot = keys_[index];
-    slot.registered =
-        RegisterHotKey(Handle(), static_cast<int>(index), ToSystemModifiers(slot.key.modifiers),
-                       slot.key.virtualKey) != FALSE;
+    // MOD_NOREPEAT alone is not enough: some systems accept it and still send every repeat,
+    // so HotKeyArrived also waits for the release.
+    slot.registered = RegisterHotKey(Handle(), static_cast<int>(index),
+                                     ToSystemModifiers(slot.key.modifiers) | MOD_NOREPEAT,
+                                     slot.key.virtualKey) != FALSE;
 }
 
 void TSysHotKey::RegisterAll() {
@@ -77,10 +97,34 @@ void TSysHotKey::UnregisterAll() {
     }
 }
 
+// A held key repeats; only the first WM_HOTKEY after a release counts. The key's state is
+// polled because the release itself sends no message to a window without the focus.
+void TSysHotKey::HotKeyArrived(int index) {
+    if (index >= 0 && index < Count()) {
+        TSlot& slot = keys_[static_cast<size_t>(index)];
+        if (slot.held)
+            return;
+        slot.held = true;
+        releasePoll_.SetEnabled(true);
+    }
+    if (OnHotKey)
+        OnHotKey(index);
+}
+
+void TSysHotKey::ReleasePollTimer() {
+    bool anyHeld = false;
+    for (TSlot& slot : keys_) {
+        if (slot.held && !KeyIsDown(slot.key.virtualKey))
+            slot.held = false;
+        anyHeld = anyHeld || slot.held;
+    }
+    if (!anyHeld)
+        releasePoll_.SetEnabled(false);
+}
+
 LRESULT TSysHotKey::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_HOTKEY) {
-        if (OnHotKey)
-            OnHotKey(static_cast<int>(LOWORD(wParam)));
+        HotKeyArrived(static_cast<int>(LOWORD(wParam)));
         return 0;
     }
     return TWindow::HandleMessage(message, wParam, lParam);

@@ -1,6 +1,7 @@
 #pragma once
 // System-wide hotkeys registered on a hidden window of their own. Each hotkey is registered
-// under its index in the list, so WM_HOTKEY tells directly which one was pressed.
+// under its index in the list, so WM_HOTKEY tells directly which one was pressed. One press is
+// one event, however long the key is held.
 #include <functional>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
     const THotKey& Key(int index) const { return keys_.at(static_cast<size_t>(index)).key; }
     // False while inactive, and when the system refused the key (another program holds it).
     bool IsRegistered(int index) const { return keys_.at(static_cast<size_t>(index)).registered; }
+    // While active, asks the system again for every key it refused.
+    void RetryRefused();
 
     std::function<void(int index)> OnHotKey;
 
@@ -43,13 +46,17 @@ private:
     struct TSlot {
         THotKey key;
         bool registered = false;
+        bool held = false; // pressed and not yet released: its repeats are no new press
     };
     void RegisterAt(size_t index);
     void RegisterAll();
     void UnregisterAll();
+    void HotKeyArrived(int index);
+    void ReleasePollTimer();
 
     std::vector<TSlot> keys_;
     bool active_ = false;
+    TTimer releasePoll_;
 };
 
 } // namespace glimra

@@ -9,9 +9,19 @@ namespace glimra {
 namespace {
 constexpr UINT kTrayCallbackMessage = WM_APP + 1;
 constexpr UINT kIconId = 1;
+// A shell that is still starting (at logon, or just restarted) refuses icons for a while.
+constexpr int kAddRetries = 10;
+constexpr UINT kAddRetryMs = 3000;
+constexpr UINT kBalloonTimeoutMs = 10000;
+
+template <size_t N> void CopyText(wchar_t (&target)[N], const std::string& utf8) {
+    lstrcpynW(target, Utf8ToWide(utf8).c_str(), static_cast<int>(N));
+}
 } // namespace
 
-TTrayIcon::TTrayIcon(HICON icon, std::string hint) : icon_(icon), hint_(std::move(hint)) {
+TTrayIcon::TTrayIcon(HICON icon, std::string hint)
+    : icon_(icon), hint_(std::move(hint)),
+      addRetry_(*this, kAddRetryMs, [this] { AddRetryTimer(); }) {
     // A hidden top-level window without a title: it receives Explorer's broadcast
     // "TaskbarCreated" (a message-only window would not) and never shows in window lists.
     TCreateParams params;
@@ -33,17 +43,64 @@ NOTIFYICONDATAW TTrayIcon::IconData() const {
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = kTrayCallbackMessage;
     data.hIcon = icon_;
-    const std::wstring tip = Utf8ToWide(hint_);
-    lstrcpynW(data.szTip, tip.c_str(), static_cast<int>(sizeof(data.szTip) / sizeof(wchar_t)));
+    CopyText(data.szTip, hint_);
     return data;
 }
 
 void TTrayIcon::SetActive(bool active) {
-    if (active == active_ || !Handle())
+    if (!Handle())
         return;
+    wanted_ = active;
+    if (active) {
+        if (!shown_)
+            AddIcon(kAddRetries);
+        return;
+    }
+    addRetry_.SetEnabled(false);
+    if (shown_) {
+        NOTIFYICONDATAW data = IconData();
+        Shell_NotifyIconW(NIM_DELETE, &data);
+        shown_ = false;
+    }
+}
+
+// An add that the shell refuses because it still holds our icon (it never lost it) is no
+// failure: the icon is there, as a modify of it shows.
+void TTrayIcon::AddIcon(int retries) {
     NOTIFYICONDATAW data = IconData();
-    Shell_NotifyIconW(active ? NIM_ADD : NIM_DELETE, &data);
-    active_ = active;
+    shown_ = Shell_NotifyIconW(NIM_ADD, &data) || Shell_NotifyIconW(NIM_MODIFY, &data);
+    retriesLeft_ = retries;
+    addRetry_.SetEnabled(!shown_ && retriesLeft_ > 0);
+    if (shown_ && pendingBalloon_ && SendBalloon(*pendingBalloon_))
+        pendingBalloon_.reset();
+}
+
+void TTrayIcon::AddRetryTimer() {
+    if (wanted_ && !shown_)
+        AddIcon(retriesLeft_ - 1);
+    else
+        addRetry_.SetEnabled(false);
+}
+
+void TTrayIcon::ShowBalloon(const std::string& title, const std::string& text) {
+    const TBalloon balloon{title, text};
+    if (shown_ && SendBalloon(balloon))
+        pendingBalloon_.reset();
+    else
+        pendingBalloon_ = balloon;
+}
+
+bool TTrayIcon::SendBalloon(const TBalloon& balloon) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = Handle();
+    data.uID = kIconId;
+    data.uFlags = NIF_INFO;
+    CopyText(data.szInfoTitle, balloon.title);
+    CopyText(data.szInfo, balloon.text);
+    data.uTimeout = kBalloonTimeoutMs;
+    data.dwInfoFlags = NIIF_WARNING;
+    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
 LRESULT TTrayIcon::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -61,10 +118,9 @@ LRESULT TTrayIcon::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (message == taskbarCreatedMessage_ && taskbarCreatedMessage_ != 0) {
-        if (active_) {
-            NOTIFYICONDATAW data = IconData();
-            Shell_NotifyIconW(NIM_ADD, &data);
-        }
+        // A new taskbar starts empty: whatever we knew of our icon is gone with the old one.
+        if (wanted_)
+            AddIcon(kAddRetries);
         return 0;
     }
     return TWindow::HandleMessage(message, wParam, lParam);

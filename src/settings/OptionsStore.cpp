@@ -47,11 +47,11 @@ const char* AsFlag(bool on) {
     return on ? "1" : "0";
 }
 
-// A value that is not a whole number takes the default item, so the load goes on; a number
-// outside the list leaves no item selected.
+// Any value that names no item of the list takes the default item: a trigger without a key
+// could never be pressed, and nothing would tell the user why.
 int HotKeyItemOf(const std::string& value) {
     const int item = TryStrToInt(value).value_or(kDefaultKeyItem);
-    return item >= 0 && item < KeyCount() ? item : -1;
+    return item >= 0 && item < KeyCount() ? item : kDefaultKeyItem;
 }
 
 void ApplyHideState(const std::string& value, TEngineOptions& engine) {

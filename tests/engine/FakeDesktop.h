@@ -77,6 +77,17 @@ private:
     TEvents& events_;
 };
 
+class TFakeNotices : public TNoticePort {
+public:
+    explicit TFakeNotices(TEvents& events) : events_(events) {}
+    void ShowTrayNotice(const std::string& title, const std::string& text) override {
+        events_.push_back("notice:" + title + ":" + text);
+    }
+
+private:
+    TEvents& events_;
+};
+
 class TFakeVolume : public TVolumePort {
 public:
     explicit TFakeVolume(TEvents& events) : events_(events) {}
@@ -94,7 +105,9 @@ private:
     TEvents& events_;
 };
 
-// Behaves like the component: deleting an index that does not exist throws.
+// Behaves like the component: deleting an index that does not exist throws; a key that another
+// program holds (heldElsewhere) is kept in the list but stays unregistered until a retry finds
+// it free.
 class TFakeHotKey : public THotKeyPort {
 public:
     struct TKey {
@@ -102,14 +115,36 @@ public:
         bool operator==(const TKey&) const = default;
     };
     std::vector<TKey> keys;
+    std::vector<TKey> heldElsewhere;
+    int retries = 0;
+
     void Delete(int index) override {
         if (index < 0 || index >= static_cast<int>(keys.size()))
             throw std::out_of_range("no such hotkey");
         keys.erase(keys.begin() + index);
+        registered_.erase(registered_.begin() + index);
     }
     void Add(unsigned virtualKey, unsigned modifiers) override {
         keys.push_back({virtualKey, modifiers});
+        registered_.push_back(Free(keys.back()));
     }
+    bool IsRegistered(int index) const override {
+        return registered_.at(static_cast<size_t>(index));
+    }
+    void RetryRefused() override {
+        ++retries;
+        for (size_t i = 0; i < keys.size(); ++i)
+            registered_[i] = registered_[i] || Free(keys[i]);
+    }
+
+private:
+    bool Free(const TKey& key) const {
+        for (const TKey& held : heldElsewhere)
+            if (held == key)
+                return false;
+        return true;
+    }
+    std::vector<bool> registered_;
 };
 
 // The record kept in memory; every write and removal goes into the event log.

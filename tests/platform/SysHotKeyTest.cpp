@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "common/Errors.h"
@@ -48,6 +49,16 @@ void PumpMessages() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+// Pumps until done() holds or a generous deadline passes; returns done().
+bool PumpUntil(const std::function<bool()>& done) {
+    const ULONGLONG end = GetTickCount64() + 10000;
+    while (!done() && GetTickCount64() < end) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        PumpMessages();
+    }
+    return done();
 }
 
 TEST(SysHotKeyTest, DeletingFromAnEmptyListRaisesAndKeepsItEmpty) {
@@ -122,6 +133,54 @@ TEST(SysHotKeyTest, RegistersOnlyWhileActiveAndReleasesOnDestruction) {
         hotKey.SetActive(true);
     }
     EXPECT_FALSE(HeldElsewhere(KeyA));
+}
+
+TEST(SysHotKeyTest, ARetryTakesARefusedKeyOnceItIsFreeAndOnlyWhileActive) {
+    constexpr int otherId = 0x78;
+    ASSERT_TRUE(
+        RegisterHotKey(nullptr, otherId, ToSystemModifiers(KeyB.modifiers), KeyB.virtualKey));
+    TSysHotKey hotKey;
+    hotKey.SetActive(true);
+    hotKey.Add(KeyB.virtualKey, KeyB.modifiers);
+    hotKey.RetryRefused();
+    EXPECT_FALSE(hotKey.IsRegistered(0));
+
+    UnregisterHotKey(nullptr, otherId);
+    hotKey.RetryRefused();
+    EXPECT_TRUE(hotKey.IsRegistered(0));
+    EXPECT_TRUE(HeldElsewhere(KeyB));
+
+    hotKey.SetActive(false);
+    hotKey.RetryRefused();
+    EXPECT_FALSE(hotKey.IsRegistered(0));
+    EXPECT_FALSE(HeldElsewhere(KeyB));
+}
+
+// Systems that ignore MOD_NOREPEAT send one WM_HOTKEY per key repeat; they all come before the
+// release poll can run.
+TEST(SysHotKeyTest, RepeatsBeforeTheReleaseAreOnePress) {
+    TSysHotKey hotKey;
+    hotKey.SetActive(true);
+    hotKey.Add(KeyA.virtualKey, KeyA.modifiers);
+    hotKey.Add(KeyB.virtualKey, KeyB.modifiers);
+    std::vector<int> fired;
+    hotKey.OnHotKey = [&](int index) { fired.push_back(index); };
+    const LPARAM keyA = MAKELPARAM(ToSystemModifiers(KeyA.modifiers), KeyA.virtualKey);
+    const LPARAM keyB = MAKELPARAM(ToSystemModifiers(KeyB.modifiers), KeyB.virtualKey);
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        PostMessageW(hotKey.Handle(), WM_HOTKEY, 0, keyA);
+        PostMessageW(hotKey.Handle(), WM_HOTKEY, 1, keyB);
+    }
+    PumpMessages();
+    EXPECT_EQ(fired, (std::vector<int>{0, 1}));
+
+    // Nobody holds F13 down here: the poll finds it released, and the next press counts.
+    EXPECT_TRUE(PumpUntil([&] {
+        PostMessageW(hotKey.Handle(), WM_HOTKEY, 0, keyA);
+        PumpMessages();
+        return fired.size() == 3;
+    }));
+    EXPECT_EQ(fired.back(), 0);
 }
 
 TEST(SysHotKeyTest, HotKeyMessageReportsTheIdentifierInItsLowWord) {

@@ -107,8 +107,12 @@ TEST_F(OptionsStoreTest, ReadRulesOfEveryKind) {
          [](const TOptionsModel& m) { return m.Engine().HideState == THideState::kHideOnly; }},
         {"HideState", "2",
          [](const TOptionsModel& m) { return m.Engine().HideState == THideState::kStartProgram; }},
-        {"cboHotkey1", "200", [](const TOptionsModel& m) { return m.Engine().cboHotkey1 == -1; }},
-        {"cboHotkey1", "-1", [](const TOptionsModel& m) { return m.Engine().cboHotkey1 == -1; }},
+        {"cboHotkey1", "200", [](const TOptionsModel& m) { return m.Engine().cboHotkey1 == 76; }},
+        {"cboHotkey1", "-1", [](const TOptionsModel& m) { return m.Engine().cboHotkey1 == 76; }},
+        {"cboHotkey1", "95", [](const TOptionsModel& m) { return m.Engine().cboHotkey1 == 76; }},
+        {"cboHotkey1", "1000", [](const TOptionsModel& m) { return m.Engine().cboHotkey1 == 76; }},
+        {"cboHotkey1", "94", [](const TOptionsModel& m) { return m.Engine().cboHotkey1 == 94; }},
+        {"cboHotkey1", "0", [](const TOptionsModel& m) { return m.Engine().cboHotkey1 == 0; }},
         {"cboHotkey1", " 9", [](const TOptionsModel& m) { return m.Engine().cboHotkey1 == 9; }},
         {"cboHotkey1", "$5D", [](const TOptionsModel& m) { return m.Engine().cboHotkey1 == 93; }},
         {"cboHotkey1", "F8", [](const TOptionsModel& m) { return m.Engine().cboHotkey1 == 76; }},
@@ -227,7 +231,7 @@ TEST_F(OptionsStoreTest, SaveWritesEveryKeyInOrderAndRoundTrips) {
                         "chkCtrl1", "ShowState", "AutoExcute", "Check_sound", "Check_title",
                         "Check_glimra", "HideState_web", "HideState_pro", "CheckMouse"}));
     EXPECT_EQ(ReadIniValue(options_, "option", "HideState", "?"), "0");
-    EXPECT_EQ(ReadIniValue(options_, "option", "cboHotkey1", "?"), "-1");
+    EXPECT_EQ(ReadIniValue(options_, "option", "cboHotkey1", "?"), "76");
     EXPECT_EQ(ReadIniValue(options_, "option", "RadioChatOnly", "?"), "0");
     EXPECT_EQ(ReadIniValue(options_, "option", "ChatNick", "?"), "글림라");
     EXPECT_EQ(ReadIniValue(options_, "option", "BeforeExcute", "?"), "1");

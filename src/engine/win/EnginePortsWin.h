@@ -43,6 +43,8 @@ public:
     void Add(unsigned virtualKey, unsigned modifiers) override {
         hotKey_.Add(virtualKey, modifiers);
     }
+    bool IsRegistered(int index) const override { return hotKey_.IsRegistered(index); }
+    void RetryRefused() override { hotKey_.RetryRefused(); }
 
 private:
     TSysHotKey& hotKey_;

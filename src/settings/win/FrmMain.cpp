@@ -16,6 +16,8 @@ constexpr int kClientWidth = 391;
 constexpr int kClientHeight = 728;
 constexpr UINT kNewWindowPeriodMs = 1; // the system raises it to its shortest period
 constexpr UINT kMousePeriodMs = 100;
+// How often a trigger key that another program holds is asked for again.
+constexpr UINT kHotKeyRetryMs = 3000;
 
 std::string ConfigFilePath() {
     return ExecutableDirectory() + "\\Config.ini";
@@ -26,7 +28,8 @@ Tfrm_main::Tfrm_main(TApplication& application, TTrayHost& trayHost)
     : application_(application), trayHost_(trayHost),
       StartTimer(*this, 1, [this] { StartTimerTimer(); }),
       NewWinDetectTimer(*this, kNewWindowPeriodMs, [this] { newWindowWatcher_->Tick(); }),
-      MouseDetectTimer(*this, kMousePeriodMs, [this] { mouseWatcher_->Tick(); }) {
+      MouseDetectTimer(*this, kMousePeriodMs, [this] { mouseWatcher_->Tick(); }),
+      HotKeyRetryTimer(*this, kHotKeyRetryMs, [this] { hotKeyBinding_->RetryTimerTimer(); }) {
     TCreateParams params;
     params.className = L"Tfrm_main";
     params.style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
@@ -48,8 +51,10 @@ void Tfrm_main::FormCreate() {
     VolumeController = std::make_unique<TssVolumeController>();
     volumePort_ = std::make_unique<TWinVolume>(*VolumeController);
     TShellHostPort& shellHost = *this;
+    TNoticePort& notices = *this;
+    hotKeyBinding_ = std::make_unique<THotKeyBinding>(hotKeyPort_, notices, hotKeyRetrySwitch_);
     trigger_ = std::make_unique<TTrigger>(options_.Engine(), desktop_, *volumePort_, shellHost,
-                                          hotKeyPort_);
+                                          *hotKeyBinding_);
     hiddenRecord_ = std::make_unique<THiddenRecordFile>(
         HiddenRecordFilePath(), [](const std::exception& error) {
             ReportApplicationError(&error, [] { return std::string("hidden-windows record"); });

@@ -3,8 +3,10 @@
 // hide-and-show engine with its desktop components and timers, and the options model that its
 // controls edit.
 #include <memory>
+#include <string>
 #include <windows.h>
 
+#include "engine/HotKeyBinding.h"
 #include "engine/Trigger.h"
 #include "engine/Watchers.h"
 #include "engine/win/EnginePortsWin.h"
@@ -26,10 +28,12 @@ public:
     virtual ~TTrayHost() = default;
     virtual void SetTrayIconActive(bool active) = 0;
     virtual bool HotKeyEnabled() const = 0;
+    virtual void ShowTrayNotice(const std::string& title, const std::string& text) = 0;
 };
 
 class Tfrm_main : public TForm,
                   private TShellHostPort,
+                  private TNoticePort,
                   private TOptionReactions,
                   private TOptionsLoadHooks {
 public:
@@ -54,6 +58,10 @@ private:
     bool HotKeyEnabled() const override { return trayHost_.HotKeyEnabled(); }
     void SetTrayIconActive(bool active) override { trayHost_.SetTrayIconActive(active); }
     void CloseSettingsWindow() override;
+    // TNoticePort
+    void ShowTrayNotice(const std::string& title, const std::string& text) override {
+        trayHost_.ShowTrayNotice(title, text);
+    }
     // TOptionReactions
     void RebindHotKey() override;
     void AutostartChanged(bool registered) override;
@@ -79,8 +87,11 @@ private:
     TTimer StartTimer;
     TTimer NewWinDetectTimer;
     TTimer MouseDetectTimer;
+    TTimer HotKeyRetryTimer;
     TTimerSwitchOf newWindowTimerSwitch_{NewWinDetectTimer};
     TTimerSwitchOf mouseTimerSwitch_{MouseDetectTimer};
+    TTimerSwitchOf hotKeyRetrySwitch_{HotKeyRetryTimer};
+    std::unique_ptr<THotKeyBinding> hotKeyBinding_;
 };
 
 } // namespace glimra

@@ -2,6 +2,7 @@
 // The tray host: the application's main window, never shown. It carries the tray icon and its
 // menu; closing it ends the program.
 #include <functional>
+#include <string>
 #include <windows.h>
 
 #include "common/win/Handles.h"
@@ -17,6 +18,9 @@ public:
 
     void SetTrayIconActive(bool active) { RxTrayIcon.SetActive(active); }
     bool TrayIconActive() const noexcept { return RxTrayIcon.Active(); }
+    void ShowTrayNotice(const std::string& title, const std::string& text) {
+        RxTrayIcon.ShowBalloon(title, text);
+    }
     // The tray menu's "단축키 동작" switch: while it is off the triggers do nothing.
     bool HotKeyEnabled() const;
 

@@ -20,6 +20,9 @@ public:
     explicit TTrayHostLink(Tfrm_temp& form) : form_(form) {}
     void SetTrayIconActive(bool active) override { form_.SetTrayIconActive(active); }
     bool HotKeyEnabled() const override { return form_.HotKeyEnabled(); }
+    void ShowTrayNotice(const std::string& title, const std::string& text) override {
+        form_.ShowTrayNotice(title, text);
+    }
 
 private:
     Tfrm_temp& form_;
