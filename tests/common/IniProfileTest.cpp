@@ -1,4 +1,5 @@
 #include "support/TempFolder.h"
+#include "support/Utf16Le.h"
 #include "common/IniProfile.h"
 
 #include <filesystem>
@@ -26,15 +27,7 @@ using namespace std::string_literals;
 const std::string kUtf16Bom = "\xFF\xFE";
 const std::string kUtf8Bom = "\xEF\xBB\xBF";
 
-// UTF-16LE bytes of the text, written out unit by unit.
-std::string Le(std::u16string_view text) {
-    std::string bytes;
-    for (const char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
+using test::Le;
 
 class IniFile : public ::testing::Test {
 protected:

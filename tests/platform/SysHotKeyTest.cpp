@@ -101,10 +101,23 @@ TEST(SysHotKeyTest, DeletingInTheMiddleMovesLaterKeysToTheirNewIndex) {
     EXPECT_FALSE(HeldElsewhere(KeyC));
 }
 
+// The key taken by this thread for the life of the holder, as another program would hold it.
+class THeldByAnother {
+public:
+    explicit THeldByAnother(const THotKey& key) {
+        EXPECT_TRUE(RegisterHotKey(nullptr, kId, ToSystemModifiers(key.modifiers), key.virtualKey));
+    }
+    ~THeldByAnother() { Release(); }
+    THeldByAnother(const THeldByAnother&) = delete;
+    THeldByAnother& operator=(const THeldByAnother&) = delete;
+    void Release() { UnregisterHotKey(nullptr, kId); }
+
+private:
+    static constexpr int kId = 0x77;
+};
+
 TEST(SysHotKeyTest, AKeyHeldByAnotherIsKeptButMarkedUnregistered) {
-    constexpr int otherId = 0x77;
-    ASSERT_TRUE(
-        RegisterHotKey(nullptr, otherId, ToSystemModifiers(KeyB.modifiers), KeyB.virtualKey));
+    THeldByAnother other(KeyB);
     {
         TSysHotKey hotKey;
         hotKey.SetActive(true);
@@ -114,7 +127,6 @@ TEST(SysHotKeyTest, AKeyHeldByAnotherIsKeptButMarkedUnregistered) {
         EXPECT_TRUE(hotKey.IsRegistered(0));
         EXPECT_FALSE(hotKey.IsRegistered(1));
     }
-    UnregisterHotKey(nullptr, otherId);
 }
 
 TEST(SysHotKeyTest, RegistersOnlyWhileActiveAndReleasesOnDestruction) {
@@ -136,16 +148,14 @@ TEST(SysHotKeyTest, RegistersOnlyWhileActiveAndReleasesOnDestruction) {
 }
 
 TEST(SysHotKeyTest, ARetryTakesARefusedKeyOnceItIsFreeAndOnlyWhileActive) {
-    constexpr int otherId = 0x78;
-    ASSERT_TRUE(
-        RegisterHotKey(nullptr, otherId, ToSystemModifiers(KeyB.modifiers), KeyB.virtualKey));
+    THeldByAnother other(KeyB);
     TSysHotKey hotKey;
     hotKey.SetActive(true);
     hotKey.Add(KeyB.virtualKey, KeyB.modifiers);
     hotKey.RetryRefused();
     EXPECT_FALSE(hotKey.IsRegistered(0));
 
-    UnregisterHotKey(nullptr, otherId);
+    other.Release();
     hotKey.RetryRefused();
     EXPECT_TRUE(hotKey.IsRegistered(0));
     EXPECT_TRUE(HeldElsewhere(KeyB));

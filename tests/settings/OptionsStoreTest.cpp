@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/TempFolder.h"
+#include "support/Utf16Le.h"
 #include "common/Cp949.h"
 #include "common/Errors.h"
 #include "common/FileIO.h"
@@ -274,15 +275,7 @@ std::string AddedLines(const std::set<std::string>& present, const std::string& 
     return lines;
 }
 
-// UTF-16LE bytes of the text, written out unit by unit.
-std::string Le(std::u16string_view text) {
-    std::string bytes;
-    for (const char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
+using test::Le;
 
 std::string LeAscii(std::string_view ascii) {
     return Le(std::u16string(ascii.begin(), ascii.end()));
