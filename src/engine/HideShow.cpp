@@ -84,8 +84,12 @@ void HideShowTargets(bool show, const TEngineOptions& options, TDesktopPort& des
         else
             HideTarget(entry, desktop);
     }
-    for (WindowHandle handle : deferredShow)
+    // The shows above run in their programs' own time, so the order of commands alone cannot
+    // put the chat windows in front: each is raised after its show.
+    for (WindowHandle handle : deferredShow) {
         desktop.ShowWindow(handle, TShowCommand::kShowNormal);
+        desktop.RaiseWindow(handle);
+    }
 }
 
 } // namespace glimra

@@ -11,7 +11,10 @@ namespace glimra {
 namespace {
 constexpr int kClientWidth = 391;
 constexpr int kClientHeight = 728;
-constexpr UINT kNewWindowPeriodMs = 1; // the system raises it to its shortest period
+// The new-window watcher's check behind its window events: short enough that a chat window
+// its messenger shows again (no event under Wine) is down within 100 ms, long enough to cost
+// next to nothing while the windows are hidden.
+constexpr UINT kNewWindowPeriodMs = 40;
 constexpr UINT kMousePeriodMs = 100;
 
 std::string ConfigFilePath() {
@@ -52,11 +55,10 @@ void Tfrm_main::FormCreate() {
     mouseWatcher_ =
         std::make_unique<TMouseWatcher>(options_.Engine(), desktop_, *trigger_, mouseTimerSwitch_);
     newWindowWatcher_ = std::make_unique<TNewWindowWatcher>(options_.Engine(), desktop_, *trigger_,
-                                                            newWindowTimerSwitch_);
+                                                            newWindowTimerSwitch_, windowWatch_);
     trigger_->OnToggled = [this] { newWindowWatcher_->TriggerToggled(); };
     SysHotKey.OnHotKey = [this](int) { trigger_->SysHotKeyHotKey(); };
     SetCaption("Glimra v" + ReadVersionText(ExecutableDirectory() + "\\version.ini") + "   (-_-)/");
-    NewWinDetectTimer.SetEnabled(true);
     MouseDetectTimer.SetEnabled(true);
     StartTimer.SetEnabled(true);
 }

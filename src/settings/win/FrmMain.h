@@ -66,6 +66,7 @@ private:
     TSysHotKey SysHotKey;
     std::unique_ptr<TssVolumeController> VolumeController;
     TWinDesktop desktop_{WinList};
+    TWinWindowWatch windowWatch_{WinList};
     TWinHotKey hotKeyPort_{SysHotKey};
     std::unique_ptr<TWinVolume> volumePort_;
     std::unique_ptr<TTrigger> trigger_;
