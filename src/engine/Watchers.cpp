@@ -27,10 +27,14 @@ TMouseWatcher::TMouseWatcher(const TEngineOptions& options, TDesktopPort& deskto
                              TTrigger& trigger, TTimerSwitch& timer)
     : options_(options), desktop_(desktop), trigger_(trigger), timer_(timer) {}
 
+void TMouseWatcher::OptionsChanged() {
+    timer_.SetEnabled(options_.CheckMouse);
+}
+
 void TMouseWatcher::Tick() {
-    const TPoint position = desktop_.CursorPos();
     if (!options_.CheckMouse)
         return;
+    const TPoint position = desktop_.CursorPos();
     if (position == kCorner && !(LastMousePos_ == kCorner)) {
         // Seen before the trigger runs, so an error in it cannot make the corner fire twice.
         LastMousePos_ = position;
@@ -54,41 +58,49 @@ bool TNewWindowWatcher::HasWork() const {
 }
 
 void TNewWindowWatcher::TriggerToggled() {
-    // While hidden the timer runs even without work, so that the option switched on in the
-    // settings window takes effect at the next check.
-    timer_.SetEnabled(!trigger_.WindowsShown());
+    Update();
+}
+
+void TNewWindowWatcher::OptionsChanged() {
+    Update();
+}
+
+void TNewWindowWatcher::Update() {
     if (HasWork())
         StartListening();
     else
         StopListening();
+    FollowWithTimer();
+}
+
+// The check only has work while some chat window is known; a creation wakes it.
+void TNewWindowWatcher::FollowWithTimer() {
+    const bool wanted = listening_ && !known_.empty();
+    if (wanted != timerOn_)
+        timer_.SetEnabled(wanted);
+    timerOn_ = wanted;
 }
 
 void TNewWindowWatcher::Tick() {
-    if (trigger_.WindowsShown()) {
-        timer_.SetEnabled(false); // until the next hide wakes it
-        StopListening();
-        return;
-    }
     if (!HasWork()) {
-        StopListening();
+        Update();
         return;
     }
-    StartListening();
     std::erase_if(known_, [this](TKnownChat& chat) { return !CheckOnTick(chat); });
+    FollowWithTimer();
 }
 
 void TNewWindowWatcher::WindowEvent(TWindowEvent event, WindowHandle handle) {
     if (!listening_ || !HasWork())
         return;
-    if (event == TWindowEvent::kDestroyed) {
+    if (event == TWindowEvent::kDestroyed)
         Forget(handle);
-        return;
-    }
     // A new window may carry the handle of one that has gone unseen.
     if (event == TWindowEvent::kCreated)
         Learn(handle);
     if (const TKnownChat* chat = Known(handle))
         CheckOnEvent(*chat, event);
+    FollowWithTimer();
 }
 
 // Listening starts before the look at the desktop, so a window created in between is reported

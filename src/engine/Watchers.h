@@ -16,6 +16,8 @@ public:
 
     // MouseDetectTimerTimer: each arrival at (0,0) seen by a tick triggers once.
     void Tick();
+    // The options changed: the timer runs only while the corner is switched on.
+    void OptionsChanged();
     TPoint LastMousePos() const noexcept { return LastMousePos_; }
 
 private:
@@ -42,9 +44,11 @@ public:
 
     // NewWinDetectTimerTimer: the periodic check.
     void Tick();
-    // The trigger toggled. While the targets are shown the watcher has nothing to do: its timer
-    // sleeps and no event is reported.
+    // The trigger toggled, or the options changed. The watcher has work only while the targets
+    // are hidden and Check_Messenger is on; otherwise no event is reported and its timer sleeps.
+    // The timer sleeps, too, while no chat window is known.
     void TriggerToggled();
+    void OptionsChanged();
     void WindowEvent(TWindowEvent event, WindowHandle handle);
 
     // A visible chat window is hidden again on each of this many checks in a row; after that,
@@ -59,6 +63,8 @@ private:
         int checksSeenVisible = 0;
     };
     bool HasWork() const;
+    void Update();
+    void FollowWithTimer();
     void StartListening();
     void StopListening();
     void Learn(WindowHandle handle);
@@ -74,6 +80,7 @@ private:
     TTimerSwitch& timer_;
     TWindowWatchPort& windows_;
     bool listening_ = false;
+    bool timerOn_ = false;
     std::vector<TKnownChat> known_;
 };
 

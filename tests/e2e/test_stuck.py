@@ -13,7 +13,7 @@ from harness import DEADLINE, OstrelTestCase, press_key_in, wait_until, window_s
 BYSTANDER = ("memo.exe", "Notepad", "memo-stuck")
 
 # Long enough for every step below on a loaded machine; the test checks that it did not run out.
-HANG_SECONDS = 45
+HANG_SECONDS = 30
 
 
 class StuckProgramTest(OstrelTestCase):

@@ -72,6 +72,14 @@ TEST_F(Watchers, OptionOffIgnoresThePointerAndKeepsTheLastPosition) {
     EXPECT_FALSE(trigger.WindowsShown());
 }
 
+TEST_F(Watchers, CornerTimerRunsOnlyWhileTheCornerIsSwitchedOn) {
+    options.CheckMouse = false;
+    mouse.OptionsChanged();
+    options.CheckMouse = true;
+    mouse.OptionsChanged();
+    EXPECT_EQ(events, (TEvents{"mouse-off", "mouse-on"}));
+}
+
 TEST_F(Watchers, CornerObeysTheTrayMenuSwitch) {
     shell.hotKeyEnabled = false;
     EXPECT_EQ(MouseAt({0, 0}), (TEvents{"mouse-off", "mouse-on"}));
@@ -82,9 +90,9 @@ TEST_F(Watchers, NewWindowWatcherListensOnlyWhileHiddenAndChecksTheChatWindowsIt
     // An MSN chat window still untitled at the hide, and one its messenger keeps hidden.
     watch.Add(Window(4, "msnmsgr.exe", "IMWindowClass", ""), true, false);
     watch.Add(Window(5, "msnmsgr.exe", "IMWindowClass", "숨은 대화"), false);
-    EXPECT_EQ(Check(), TEvents{"watch-off"}); // shown: nothing to do, the timer sleeps
+    EXPECT_EQ(Check(), TEvents{}); // shown: nothing to do
 
-    EXPECT_EQ(Press(), (TEvents{"hide:1", "hide:2", "hide:3", "watch-on", "listen-on"}));
+    EXPECT_EQ(Press(), (TEvents{"hide:1", "hide:2", "hide:3", "listen-on", "watch-on"}));
     // The pass's hides of 1 and 2 have run; 3's program has not got to it yet.
     watch.windows[1].visible = watch.windows[2].visible = false;
     EXPECT_EQ(Check(), TEvents{"hide:3"});
@@ -99,7 +107,7 @@ TEST_F(Watchers, NewWindowWatcherListensOnlyWhileHiddenAndChecksTheChatWindowsIt
     // Three checks, each one look at every chat window known (1, 3, 4, 5) and at nothing else.
     EXPECT_EQ(watch.stateReads, 12);
     EXPECT_EQ(Press(),
-              (TEvents{"show:2", "show:1", "top:1", "show:3", "top:3", "watch-off", "listen-off"}));
+              (TEvents{"show:2", "show:1", "top:1", "show:3", "top:3", "listen-off", "watch-off"}));
 }
 
 TEST_F(Watchers, NewWindowWatcherHidesChatWindowsWhenTheirEventsArrive) {
@@ -144,15 +152,27 @@ TEST_F(Watchers, NewWindowWatcherSlowsDownOnAChatWindowWhoseProgramDoesNotCatchU
 
 TEST_F(Watchers, NewWindowWatcherFollowsTheMessengerOptionWhileHidden) {
     options.Check_Messenger = false;
-    // Awake without work, so that switching the option on takes effect at the next check.
-    EXPECT_EQ(Press(), TEvents{"watch-on"});
-    EXPECT_EQ(Check(), TEvents{});
+    EXPECT_EQ(Press(), TEvents{});
     options.Check_Messenger = true;
-    EXPECT_EQ(Check(), (TEvents{"listen-on", "hide:1", "hide:3"}));
+    newWindows.OptionsChanged();
+    EXPECT_EQ(events, (TEvents{"listen-on", "watch-on"}));
+    EXPECT_EQ(Check(), (TEvents{"hide:1", "hide:3"}));
     options.Check_Messenger = false;
-    EXPECT_EQ(Check(), TEvents{"listen-off"});
+    events.clear();
+    newWindows.OptionsChanged();
+    EXPECT_EQ(events, (TEvents{"listen-off", "watch-off"}));
     EXPECT_EQ(Report(TWindowEvent::kShown, 1), TEvents{});
-    EXPECT_EQ(Press(), TEvents{"watch-off"});
+    EXPECT_EQ(Press(), TEvents{});
+}
+
+TEST_F(Watchers, NewWindowWatcherTimerSleepsWhileNoChatWindowIsKnown) {
+    watch.windows.erase(1);
+    watch.windows.erase(3);
+    EXPECT_EQ(Press(), (TEvents{"hide:1", "hide:2", "hide:3", "listen-on"}));
+    watch.Add(Window(10, "msnmsgr.exe", "IMWindowClass", "새 대화"), false);
+    EXPECT_EQ(Report(TWindowEvent::kCreated, 10), (TEvents{"hide:10", "watch-on"}));
+    watch.windows.erase(10); // gone without a word, as under Wine
+    EXPECT_EQ(Check(), TEvents{"watch-off"});
 }
 
 } // namespace

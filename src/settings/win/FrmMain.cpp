@@ -13,8 +13,9 @@ constexpr int kClientWidth = 391;
 constexpr int kClientHeight = 728;
 // The new-window watcher's check behind its window events: short enough that a chat window
 // its messenger shows again (no event under Wine) is down within 100 ms, long enough to cost
-// next to nothing while the windows are hidden.
-constexpr UINT kNewWindowPeriodMs = 40;
+// next to nothing while the windows are hidden (under Wine every tick is a round trip to the
+// wineserver).
+constexpr UINT kNewWindowPeriodMs = 80;
 constexpr UINT kMousePeriodMs = 100;
 
 std::string ConfigFilePath() {
@@ -59,7 +60,6 @@ void Tfrm_main::FormCreate() {
     trigger_->OnToggled = [this] { newWindowWatcher_->TriggerToggled(); };
     SysHotKey.OnHotKey = [this](int) { trigger_->SysHotKeyHotKey(); };
     SetCaption("Glimra v" + ReadVersionText(ExecutableDirectory() + "\\version.ini") + "   (-_-)/");
-    MouseDetectTimer.SetEnabled(true);
     StartTimer.SetEnabled(true);
 }
 
@@ -69,6 +69,16 @@ void Tfrm_main::StartTimerTimer() {
     StartTimer.SetEnabled(false);
     LoadOptions();
     trigger_->RegisterTriggerKey();
+    WatchersFollowOptions();
+}
+
+// Every option reaction lands here as well (the mouse corner's box rebinds the hotkey, the
+// messenger box changes the enabling), so each watcher's timer runs only while it has work.
+void Tfrm_main::WatchersFollowOptions() {
+    if (mouseWatcher_)
+        mouseWatcher_->OptionsChanged();
+    if (newWindowWatcher_)
+        newWindowWatcher_->OptionsChanged();
 }
 
 void Tfrm_main::LoadOptions() {
@@ -82,6 +92,11 @@ void Tfrm_main::SaveOptions() {
 
 void Tfrm_main::RebindHotKey() {
     trigger_->RegisterTriggerKey();
+    WatchersFollowOptions();
+}
+
+void Tfrm_main::EnablingChanged() {
+    WatchersFollowOptions();
 }
 
 // The autostart entry is written by its own module once it exists.

@@ -46,6 +46,7 @@ private:
     void StartTimerTimer();
     void LoadOptions();
     void SaveOptions();
+    void WatchersFollowOptions();
 
     // TShellHostPort
     bool HotKeyEnabled() const override { return trayHost_.HotKeyEnabled(); }
@@ -54,7 +55,7 @@ private:
     // TOptionReactions
     void RebindHotKey() override;
     void AutostartChanged(bool registered) override;
-    void EnablingChanged() override {}
+    void EnablingChanged() override;
     // TOptionsLoadHooks
     void HideTrayIcon() override { trayHost_.SetTrayIconActive(false); }
     void LoadLists() override {}
