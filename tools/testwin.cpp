@@ -3,6 +3,9 @@
 //           [--pos X Y] [--window ...]
 //       one top-level window per --window group; prints "HWND 0x<hex> <class> <title>" for each,
 //       then "READY"; ends when all its windows are destroyed or after 120 s.
+//   testwin --hang-after-ready SECONDS --window ...
+//       the same, but right after READY its window thread stops taking messages for SECONDS, as
+//       a program does that is stuck in a long task; then prints "AWAKE" and goes on.
 //   testwin --hotkey VK [--ctrl]
 //       shows the window "hotkey-target", registers VK (Ctrl when asked) through TSysHotKey,
 //       prints "READY" and "HOTKEY <index>" per press; ends on closing the window or after 60 s.
@@ -121,7 +124,7 @@ bool ParseWindows(const std::vector<std::wstring>& args, std::vector<TWindowRequ
     return !out.empty();
 }
 
-int RunWindows(const std::vector<std::wstring>& args) {
+int RunWindows(const std::vector<std::wstring>& args, DWORD hangMs) {
     std::vector<TWindowRequest> requests;
     if (!ParseWindows(args, requests))
         return ExitUsage;
@@ -148,6 +151,10 @@ int RunWindows(const std::vector<std::wstring>& args) {
         ++index;
     }
     PrintLine("READY");
+    if (hangMs > 0) {
+        Sleep(hangMs);
+        PrintLine("AWAKE");
+    }
     return RunMessageLoop(WindowLifetimeMs);
 }
 
@@ -207,9 +214,14 @@ int Run() {
     LocalFree(argv);
     if (args.empty())
         return ExitUsage;
+    DWORD hangMs = 0;
+    if (args.size() > 2 && args[0] == L"--hang-after-ready") {
+        hangMs = 1000 * static_cast<DWORD>(std::wcstoul(args[1].c_str(), nullptr, 10));
+        args.erase(args.begin(), args.begin() + 2);
+    }
     const std::wstring mode = args.front();
     if (mode == L"--window")
-        return RunWindows(args);
+        return RunWindows(args, hangMs);
     if (mode == L"--hotkey")
         return RunHotKey({args.begin() + 1, args.end()});
     if (mode == L"--delete-missing")

@@ -2,8 +2,10 @@
 // What the engine needs of the desktop and of the program around it. The Win32 layer
 // implements these over the real components; tests use fakes that record every call.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/DesktopTypes.h"
 
@@ -25,14 +27,41 @@ public:
     virtual void Refresh() = 0;
     virtual int Count() const = 0;
     virtual const TWindowEntry& Entry(int index) const = 0;
-    // Fails silently for a window that is gone.
+    // Fails silently for a window that is gone. Never waits for the window's program: the
+    // command runs when that program next takes its messages, after the commands given to it
+    // before.
     virtual void ShowWindow(WindowHandle handle, TShowCommand command) = 0;
+    // Puts the window in front of the others without activating it; queued like ShowWindow.
+    virtual void RaiseWindow(WindowHandle handle) = 0;
     // Nothing when the system cannot tell where the pointer is.
     virtual std::optional<TPoint> CursorPos() const = 0;
     // Nothing for a window that is gone or whose process cannot be asked.
     virtual std::optional<TProcessIdentity> WindowProcess(WindowHandle handle) const = 0;
     virtual void OpenWebPage(const std::string& url) = 0;
     virtual void StartProgram(const std::string& path) = 0;
+};
+
+// What the system reports of other programs' top-level windows between two passes.
+enum class TWindowEvent { kCreated, kShown, kRenamed, kDestroyed };
+enum class TWindowState { kGone, kHidden, kVisible };
+
+// The desktop as the new-window watcher follows it: window events, and quick looks at single
+// windows. None of these waits on the window's program.
+class TWindowWatchPort {
+public:
+    using TListener = std::function<void(TWindowEvent event, WindowHandle handle)>;
+    virtual ~TWindowWatchPort() = default;
+    // A listener starts the reports, an empty one stops them. Where the system reports fewer
+    // kinds of event (Wine: creations only) the others never come. An event may name a window
+    // that is gone since.
+    virtual void Listen(TListener listener) = 0;
+    // Every top-level window with its class and executable; no titles.
+    virtual std::vector<TWindowEntry> TopLevelWindows() = 0;
+    // Class and executable of one window, no title; an empty class when it is gone.
+    virtual TWindowEntry Identify(WindowHandle handle) = 0;
+    virtual TWindowState State(WindowHandle handle) = 0;
+    // Whether the window list would take the window as it is now (title, owner, style).
+    virtual bool IsListed(WindowHandle handle) = 0;
 };
 
 // The master volume, 0..100.

@@ -87,8 +87,12 @@ std::vector<WindowHandle> HideShowTargets(bool show, const TEngineOptions& optio
         else if (HideTarget(entry, desktop))
             hidden.push_back(entry.handle);
     }
-    for (WindowHandle handle : deferredShow)
+    // The shows above run in their programs' own time, so the order of commands alone cannot
+    // put the chat windows in front: each is raised after its show.
+    for (WindowHandle handle : deferredShow) {
         desktop.ShowWindow(handle, TShowCommand::kShowNormal);
+        desktop.RaiseWindow(handle);
+    }
     return hidden;
 }
 

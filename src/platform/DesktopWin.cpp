@@ -8,8 +8,32 @@
 
 namespace glimra {
 
+namespace {
+HWND ToHwnd(WindowHandle handle) noexcept {
+    return reinterpret_cast<HWND>(handle);
+}
+} // namespace
+
 void ShowWindowCommand(WindowHandle handle, int command) {
-    ShowWindow(reinterpret_cast<HWND>(handle), command);
+    ShowWindowAsync(ToHwnd(handle), command);
+}
+
+void RaiseWindow(WindowHandle handle) {
+    SetWindowPos(ToHwnd(handle), HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+}
+
+TWindowVisibility WindowVisibility(WindowHandle handle) {
+    // Every live top-level window has some style bit (the system adds WS_CLIPSIBLINGS), so a
+    // zero asks for the one further query.
+    const auto style = GetWindowLongPtrW(ToHwnd(handle), GWL_STYLE);
+    if (style == 0 && !IsWindow(ToHwnd(handle)))
+        return TWindowVisibility::kGone;
+    return (style & WS_VISIBLE) != 0 ? TWindowVisibility::kVisible : TWindowVisibility::kHidden;
+}
+
+bool IsTopLevelWindow(WindowHandle handle) {
+    return GetAncestor(ToHwnd(handle), GA_PARENT) == GetDesktopWindow();
 }
 
 std::optional<TPoint> CursorPos() {

@@ -1,6 +1,9 @@
 #pragma once
 // Commands the engine sends to the desktop. Results are not reported: a window that vanished
-// or a program that did not start is simply not acted on.
+// or a program that did not start is simply not acted on. A command to another program's
+// window is queued to that window's thread and runs when the thread next takes its messages:
+// it never waits, so a program that has stopped answering holds nothing up, and commands to
+// one thread run in the order they were given.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +14,17 @@ namespace glimra {
 
 // command is one of SW_HIDE (0), SW_SHOWNORMAL (1), SW_MINIMIZE (6).
 void ShowWindowCommand(WindowHandle handle, int command);
+
+// Puts the window on top of the others without activating it.
+void RaiseWindow(WindowHandle handle);
+
+// A window's visibility from its style bits alone (no message): for a top-level window this is
+// exactly whether it is shown.
+enum class TWindowVisibility { kGone, kHidden, kVisible };
+TWindowVisibility WindowVisibility(WindowHandle handle);
+
+// Whether the window is a top-level window of the desktop (not a child, not message-only).
+bool IsTopLevelWindow(WindowHandle handle);
 
 // Pointer position in screen pixels; nothing when the system cannot tell (a locked workstation,
 // a secure desktop such as a UAC prompt or a secure screen saver).

@@ -1,12 +1,14 @@
 #pragma once
 // The list of other programs' top-level windows the engine may act on: the windows a user
-// would find on the taskbar, including hidden ones.
+// would find on the taskbar, including hidden ones. Every read here takes what the system
+// holds about a window; none sends the window a message, so a program that has stopped
+// answering cannot hold the list up.
 #include <cstdint>
-#include <optional>
 #include <vector>
 #include <windows.h>
 
 #include "common/DesktopTypes.h"
+#include "platform/ProcessNames.h"
 
 namespace glimra {
 
@@ -14,32 +16,30 @@ namespace glimra {
 // counts when it looks like an application window (system menu, minimise box, not disabled).
 bool PassesTaskbarTest(std::uint32_t style) noexcept;
 
-// Cheap fingerprint of a set of windows; the list is rebuilt only when it changes.
-std::uint32_t HandleSum(const std::vector<WindowHandle>& handles) noexcept;
+// Whether the list takes the window as it is at this moment: titled, unowned, and on the
+// taskbar by its own style or, while it shows a modal dialog, by its last active popup's.
+bool IsListedWindow(HWND window);
+
+// Every top-level window of the desktop, in Z order from the top.
+std::vector<HWND> TopLevelWindows();
 
 class TWinList {
 public:
-    // How executable names are found. One snapshot per rebuild is the product's way; the
-    // snapshot per window exists only so the benchmark can show what the first one saves.
-    enum class TExeLookup { kOneSnapshot, kSnapshotPerWindow };
-    explicit TWinList(TExeLookup lookup = TExeLookup::kOneSnapshot) noexcept : lookup_(lookup) {}
-
     // Collects no more windows than this in one pass.
     static constexpr int MaxWindows = 256;
 
+    // Reads the whole desktop afresh: which windows are listed, and their titles, as they are
+    // now. Only what never changes for a window (its class, its program) may come from before.
     void Refresh();
     int Count() const noexcept { return static_cast<int>(entries_.size()); }
     const TWindowEntry& Entry(int index) const { return entries_.at(static_cast<size_t>(index)); }
 
-private:
-    void Rebuild(const std::vector<WindowHandle>& handles);
+    // The class and executable name of any window, no title; an empty class when it is gone.
+    TWindowEntry Identify(HWND window);
 
+private:
     std::vector<TWindowEntry> entries_;
-    std::optional<std::uint32_t> lastSum_;
-    // Every window of the desktop at the last refresh, in order: when nothing came, went or
-    // moved in the Z order, the listing rule need not ask the system about each window again.
-    std::vector<HWND> lastDesktop_;
-    TExeLookup lookup_;
+    TProcessNames processNames_;
 };
 
 } // namespace glimra

@@ -9,7 +9,7 @@ import time
 import unittest
 
 from harness import (OstrelTestCase, press_key_in, read_options, wait_until, window_states,
-                     windows_of_class, wprobe_run, xdotool)
+                     windows_of_class, wprobe, wprobe_run, xdotool)
 
 # (exe, class, title) of a window no rule matches; it also takes the X focus for the hotkey.
 BYSTANDER = ("memo.exe", "Notepad", "memo-e2e")
@@ -25,8 +25,8 @@ TARGETS = {
 # Players are hidden, then minimised, then hidden again: they come back minimised.
 MINIMISED_ON_HIDE = {"video player"}
 
-# How long a window is watched to see that nothing changes it; the watchers tick every 1 ms and
-# 100 ms, so this spans many of their runs.
+# How long a window is watched to see that nothing changes it; the watchers' checks run every
+# 40 ms and 100 ms, so this spans many of their runs.
 QUIET_SAMPLES = 5
 QUIET_GAP = 0.4
 
@@ -150,6 +150,21 @@ class WatcherTest(EngineTest):
                 window = {name: self.open_window(exe, cls, title, pos=(60 + 150 * i, 80))[1]}
                 self.wait_states(window, stays_visible, f"{name} after opening")
                 self.assert_quiet(window, stays_visible)
+
+    def test_chat_window_shown_again_by_its_program_goes_down_again(self):
+        self.open_bystander()
+        self.start_ostrel()
+        self.press_hotkey()
+        self.wait_options_saved()
+        hwnd = self.open_window("msnmsgr.exe", "IMWindowClass", "msn-again", pos=(60, 80))[1]
+        window = {"messenger chat": hwnd}
+        self.wait_states(window, False, "chat window hidden by the watcher")
+        # No event reports a window shown again under Wine: the watcher's check must find it.
+        for attempt in range(3):
+            with self.subTest(attempt=attempt):
+                wprobe("show", hex(hwnd), "show")
+                self.wait_states(window, False, "chat window down again after its program showed it")
+        self.assert_quiet(window, False)
 
     def test_chat_windows_opened_while_shown_stay_visible(self):
         self.open_bystander()

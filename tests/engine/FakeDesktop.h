@@ -50,17 +50,80 @@ public:
             throw std::runtime_error("window command failed");
         events_.push_back(std::string(CommandName(command)) + ":" + std::to_string(handle));
     }
+    void RaiseWindow(WindowHandle handle) override {
+        events_.push_back("top:" + std::to_string(handle));
+    }
     std::optional<TPoint> CursorPos() const override { return cursor; }
     std::optional<TProcessIdentity> WindowProcess(WindowHandle handle) const override {
         const auto found = processes.find(handle);
         return found == processes.end() ? std::nullopt : std::optional(found->second);
     }
-    void OpenWebPage(const std::string& url) override { events_.push_back("web:" + url); }
+    // Opening a page that fails the way an error in a handler would.
+    bool failPages = false;
+    void OpenWebPage(const std::string& url) override {
+        if (failPages)
+            throw std::runtime_error("the shell refused the page");
+        events_.push_back("web:" + url);
+    }
     void StartProgram(const std::string& path) override { events_.push_back("run:" + path); }
 
 private:
     TEvents& events_;
     std::vector<TWindowEntry> listed_;
+};
+
+// Windows by handle as the watcher looks at them; a test changes them and reports events.
+class TFakeWindowWatch : public TWindowWatchPort {
+public:
+    struct TWindow {
+        TWindowEntry entry;
+        bool visible = true;
+        bool listed = true;
+    };
+    explicit TFakeWindowWatch(TEvents& events) : events_(events) {}
+    std::map<WindowHandle, TWindow> windows;
+    int stateReads = 0;
+
+    void Add(TWindowEntry entry, bool visible = true, bool listed = true) {
+        windows[entry.handle] = {entry, visible, listed};
+    }
+    // What the system would report, when anyone listens.
+    void Report(TWindowEvent event, WindowHandle handle) {
+        if (listener_)
+            listener_(event, handle);
+    }
+
+    void Listen(TListener listener) override {
+        events_.push_back(listener ? "listen-on" : "listen-off");
+        listener_ = std::move(listener);
+    }
+    std::vector<TWindowEntry> TopLevelWindows() override {
+        std::vector<TWindowEntry> entries;
+        for (const auto& [handle, window] : windows)
+            entries.push_back(Identify(handle));
+        return entries;
+    }
+    TWindowEntry Identify(WindowHandle handle) override {
+        const auto found = windows.find(handle);
+        if (found == windows.end())
+            return {handle, "", "", ""};
+        return {handle, found->second.entry.className, found->second.entry.exeName, ""};
+    }
+    TWindowState State(WindowHandle handle) override {
+        ++stateReads;
+        const auto found = windows.find(handle);
+        if (found == windows.end())
+            return TWindowState::kGone;
+        return found->second.visible ? TWindowState::kVisible : TWindowState::kHidden;
+    }
+    bool IsListed(WindowHandle handle) override {
+        const auto found = windows.find(handle);
+        return found != windows.end() && found->second.listed;
+    }
+
+private:
+    TEvents& events_;
+    TListener listener_;
 };
 
 class TFakeShellHost : public TShellHostPort {

@@ -81,7 +81,7 @@ TEST_F(HideShow, ShowsWithExclusionsAndChatWindowsLast) {
         Window(8, "gom.exe", "Gom", "MCI"),
         Window(9, "gom.exe", "Gom", "곰플레이어"),
     };
-    EXPECT_EQ(Pass(true), (TEvents{"show:2", "show:9", "show:1", "show:3"}));
+    EXPECT_EQ(Pass(true), (TEvents{"show:2", "show:9", "show:1", "top:1", "show:3", "top:3"}));
 }
 
 TEST_F(HideShow, TaskbarChoiceMinimizesEverythingWithoutDeferring) {

@@ -41,13 +41,6 @@ TEST(TaskbarTest, StyleBitsDecide) {
         EXPECT_EQ(PassesTaskbarTest(c.style), c.passes) << c.what;
 }
 
-TEST(HandleSumTest, AddsLowThirtyTwoBitsWithWraparound) {
-    EXPECT_EQ(HandleSum({}), 0u);
-    EXPECT_EQ(HandleSum({0x10, 0x20}), 0x30u);
-    EXPECT_EQ(HandleSum({0xFFFFFFFFu, 2}), 1u);
-    EXPECT_EQ(HandleSum({static_cast<WindowHandle>(0x100000005ull)}), 5u);
-}
-
 class WinListTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -124,24 +117,55 @@ TEST_F(WinListTest, ExeNameIsTheFileNameOfTheRunningCopy) {
     EXPECT_EQ(entry->exeName, "msnmsgr.exe");
 }
 
-TEST_F(WinListTest, RebuildsOnlyWhenTheSetOfWindowsChanges) {
-    HWND first = Start({L"--window", L"--class", L"GlimraTestFirst", L"--title", L"before"})
-                     .Window("GlimraTestFirst");
+// Nothing comes, goes or moves between the two refreshes: only what the windows hold changes,
+// and the second refresh must see it.
+TEST_F(WinListTest, EveryRefreshReadsTitlesAndTheListingRuleAfresh) {
+    constexpr auto kAppPopup = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    struct TCase {
+        const char* className;
+        std::vector<std::wstring> args;
+        bool listedBefore;
+        const wchar_t* newTitle; // null: the title stays
+        LONG_PTR newStyle;       // 0: the style stays
+        const char* titleAfter;  // null: not listed after the change
+    };
+    const TCase cases[] = {
+        {"GlimraTestGainsTitle", {L"--title", L""}, false, L"이제 제목", 0, "이제 제목"},
+        {"GlimraTestNewTitle", {L"--title", L"before"}, true, L"after", 0, "after"},
+        {"GlimraTestLosesTitle", {L"--title", L"gone soon"}, true, L"", 0, nullptr},
+        {"GlimraTestBecomesAppPopup",
+         {L"--title", L"popup", L"--popup-nosysmenu"},
+         false,
+         nullptr,
+         kAppPopup,
+         "popup"},
+    };
+    std::vector<std::wstring> args;
+    for (const TCase& c : cases) {
+        args.insert(args.end(), {L"--window", L"--class", Utf8ToWide(c.className)});
+        args.insert(args.end(), c.args.begin(), c.args.end());
+    }
+    TChildProcess& process = Start(args);
     TWinList list;
     list.Refresh();
-    ASSERT_NE(Find(list, first), nullptr);
-
-    SetWindowTextW(first, L"after");
+    for (const TCase& c : cases) {
+        HWND window = process.Window(c.className);
+        ASSERT_NE(window, nullptr) << c.className;
+        EXPECT_EQ(Find(list, window) != nullptr, c.listedBefore) << c.className;
+        if (c.newTitle) {
+            ASSERT_TRUE(SetWindowTextW(window, c.newTitle)) << c.className;
+        }
+        if (c.newStyle)
+            SetWindowLongPtrW(window, GWL_STYLE, c.newStyle);
+    }
     list.Refresh();
-    ASSERT_NE(Find(list, first), nullptr);
-    EXPECT_EQ(Find(list, first)->title, "before");
-
-    HWND second = Start({L"--window", L"--class", L"GlimraTestSecond", L"--title", L"new"})
-                      .Window("GlimraTestSecond");
-    list.Refresh();
-    ASSERT_NE(Find(list, second), nullptr);
-    ASSERT_NE(Find(list, first), nullptr);
-    EXPECT_EQ(Find(list, first)->title, "after");
+    for (const TCase& c : cases) {
+        const TWindowEntry* entry = Find(list, process.Window(c.className));
+        EXPECT_EQ(entry != nullptr, c.titleAfter != nullptr) << c.className;
+        if (entry && c.titleAfter) {
+            EXPECT_EQ(entry->title, c.titleAfter) << c.className;
+        }
+    }
 }
 
 TEST_F(WinListTest, CollectsAtMostTheLimitInOnePass) {

@@ -1,6 +1,7 @@
-// Measures one hiding pass of the engine against the floor (bare EnumWindows plus ShowWindow of
-// the same targets) and against a pass whose window list takes one process snapshot per
-// window, all in one run over 200 windows of 20 helper processes.
+// Measures how soon a hiding pass clears the screen: the time from the trigger until the last
+// target is no longer visible, for the engine's pass against the floor (a bare program that
+// hides the same windows with ShowWindowAsync in the same order), all in one run over browser
+// frames in processes of their own and windows of other programs beside them.
 //   HidePassBench.exe [rounds]
 #include <windows.h>
 
@@ -23,8 +24,10 @@
 namespace glimra {
 namespace {
 
-constexpr int kProcesses = 20;
-constexpr int kWindowsPerProcess = 10;
+constexpr int kBrowserProcesses = 40; // one frame each: the targets
+constexpr int kOtherProcesses = 10;
+constexpr int kWindowsPerOtherProcess = 4;
+constexpr double kGoal = 2.0;
 
 class TQuietShellHost : public TShellHostPort {
 public:
@@ -33,24 +36,26 @@ public:
     void CloseSettingsWindow() override {}
 };
 
-std::unique_ptr<test::TChildProcess> StartHelper(const std::wstring& exe,
-                                                 const std::wstring& className, int index) {
+std::unique_ptr<test::TChildProcess>
+StartHelper(const std::wstring& exe, const std::wstring& className, int index, int windows) {
     std::vector<std::wstring> args;
-    for (int w = 0; w < kWindowsPerProcess; ++w)
+    for (int w = 0; w < windows; ++w)
         args.insert(args.end(), {L"--window", L"--class", className, L"--title",
                                  L"bench " + std::to_wstring(index) + L"-" + std::to_wstring(w),
-                                 L"--pos", std::to_wstring(20 * w), std::to_wstring(30 * index)});
+                                 L"--pos", std::to_wstring(20 * w + 10 * (index % 40)),
+                                 std::to_wstring(15 * (index % 50))});
     return std::make_unique<test::TChildProcess>(exe, args);
 }
 
-double Milliseconds(const std::function<void()>& work) {
-    LARGE_INTEGER frequency, start, end;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
-    work();
-    QueryPerformanceCounter(&end);
-    return 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
-           static_cast<double>(frequency.QuadPart);
+double Now() {
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return 1000.0 * static_cast<double>(now.QuadPart) / frequency;
 }
 
 double Median(std::vector<double> values) {
@@ -61,6 +66,28 @@ double Median(std::vector<double> values) {
 BOOL CALLBACK CollectWindow(HWND window, LPARAM handles) {
     reinterpret_cast<std::vector<HWND>*>(handles)->push_back(window);
     return TRUE;
+}
+
+bool AnyVisible(const std::vector<HWND>& windows) {
+    for (HWND window : windows)
+        if (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE)
+            return true;
+    return false;
+}
+
+struct TTimes {
+    double call;  // until the pass returned
+    double clear; // until the last target was gone from the screen
+};
+
+// Runs the trigger's work, then watches the targets until none is visible.
+TTimes Measure(const std::vector<HWND>& targets, const std::function<void()>& trigger) {
+    const double start = Now();
+    trigger();
+    const double returned = Now();
+    while (AnyVisible(targets))
+        Sleep(1);
+    return {returned - start, Now() - start};
 }
 
 int Run(int rounds) {
@@ -74,11 +101,10 @@ int Run(int rounds) {
     CopyFileW((tools + L"\\testwin.exe").c_str(), browser.c_str(), FALSE);
     CopyFileW((tools + L"\\testwin.exe").c_str(), other.c_str(), FALSE);
 
-    // Half the processes hold browser frames (targets), half windows of no interest.
     std::vector<std::unique_ptr<test::TChildProcess>> helpers;
-    for (int i = 0; i < kProcesses; ++i)
-        helpers.push_back(i % 2 == 0 ? StartHelper(browser, L"IEFrame", i)
-                                     : StartHelper(other, L"BenchOther", i));
+    for (int i = 0; i < kBrowserProcesses + kOtherProcesses; ++i)
+        helpers.push_back(i % 5 == 4 ? StartHelper(other, L"BenchOther", i, kWindowsPerOtherProcess)
+                                     : StartHelper(browser, L"IEFrame", i, 1));
     for (const auto& helper : helpers)
         if (!helper->Ready()) {
             std::fprintf(stderr, "a helper process did not start\n");
@@ -95,7 +121,8 @@ int Run(int rounds) {
         for (int i = 0; i < list.Count(); ++i)
             if (IsTarget(options, list.Entry(i), TDirection::kHiding))
                 targets.push_back(reinterpret_cast<HWND>(list.Entry(i).handle));
-        std::printf("windows listed: %d, targets: %zu\n", list.Count(), targets.size());
+        std::printf("windows listed: %d, targets: %zu in %d processes\n", list.Count(),
+                    targets.size(), kBrowserProcesses);
     }
 
     // Every measurement starts from the same quiet desktop: all targets shown, and every
@@ -108,59 +135,59 @@ int Run(int rounds) {
             SendMessageW(window, WM_NULL, 0, 0);
         Sleep(300);
     };
-    auto enginePass = [&](TWinList::TExeLookup lookup) {
-        TWinList list(lookup); // a fresh list, as at the first hide after windows changed
-        TWinDesktop desktop(list);
-        HideShowTargets(false, options, desktop, shell);
-    };
-    std::vector<double> engine, floor, perWindow, listOnly, warm;
+    // Ostrel keeps its list, and so what it knows of the processes, from one pass to the next.
+    TWinList keptList;
+    keptList.Refresh();
+    TWinDesktop keptDesktop(keptList);
+    std::vector<double> engineCall, engineClear, floorClear, coldClear, listOnly;
     const std::function<void()> measurements[] = {
         [&] {
-            TWinList list;
-            list.Refresh();
-            TWinDesktop desktop(list);
-            warm.push_back(Milliseconds([&] { HideShowTargets(false, options, desktop, shell); }));
+            const TTimes t =
+                Measure(targets, [&] { HideShowTargets(false, options, keptDesktop, shell); });
+            engineCall.push_back(t.call);
+            engineClear.push_back(t.clear);
         },
         [&] {
-            engine.push_back(Milliseconds([&] { enginePass(TWinList::TExeLookup::kOneSnapshot); }));
+            floorClear.push_back(Measure(targets, [&] {
+                                     // The same windows in the same order as the pass.
+                                     std::vector<HWND> all;
+                                     EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&all));
+                                     for (HWND window : all)
+                                         if (targetSet.count(window))
+                                             ShowWindowAsync(window, SW_HIDE);
+                                 }).clear);
         },
         [&] {
-            floor.push_back(Milliseconds([&] {
-                // The same windows in the same order as the pass: the Z order of the moment.
-                std::vector<HWND> all;
-                EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&all));
-                for (HWND window : all)
-                    if (targetSet.count(window))
-                        ShowWindow(window, SW_HIDE);
-            }));
-        },
-        [&] {
-            perWindow.push_back(
-                Milliseconds([&] { enginePass(TWinList::TExeLookup::kSnapshotPerWindow); }));
+            // The first trigger after the start: nothing known of any process yet.
+            coldClear.push_back(Measure(targets, [&] {
+                                    TWinList list;
+                                    TWinDesktop desktop(list);
+                                    HideShowTargets(false, options, desktop, shell);
+                                }).clear);
         },
     };
+    constexpr int kKinds = static_cast<int>(std::size(measurements));
     showAll();
     for (int r = 0; r < rounds; ++r) {
         // The order turns each round, so no kind always follows the same one.
-        for (int k = 0; k < 4; ++k) {
-            measurements[(r + k) % 4]();
+        for (int k = 0; k < kKinds; ++k) {
+            measurements[(r + k) % kKinds]();
             showAll();
         }
-        listOnly.push_back(Milliseconds([] {
-            TWinList list;
-            list.Refresh();
-        }));
+        const double start = Now();
+        keptList.Refresh();
+        listOnly.push_back(Now() - start);
     }
-    const double a = Median(engine), b = Median(floor), c = Median(perWindow);
-    std::printf("(a) engine hiding pass:               %8.2f ms\n", a);
-    std::printf("(b) floor, EnumWindows + ShowWindow:  %8.2f ms\n", b);
-    std::printf("(c) pass, one snapshot per window:    %8.2f ms\n", c);
-    std::printf("    the same with the list already built: %8.2f ms\n", Median(warm));
-    std::printf("    of which building the window list:  %8.2f ms\n", Median(listOnly));
-    std::printf("ratio a/b: %.2f (goal <= 1.5)   ratio c/b: %.2f   (median of %d rounds)\n", a / b,
-                c / b, rounds);
+    const double a = Median(engineClear), b = Median(floorClear), c = Median(coldClear);
+    std::printf("trigger to last target gone (median of %d rounds):\n", rounds);
+    std::printf("(a) engine pass, list kept between passes:  %8.2f ms\n", a);
+    std::printf("(b) floor, EnumWindows + ShowWindowAsync:   %8.2f ms\n", b);
+    std::printf("(c) engine pass, first after the start:     %8.2f ms\n", c);
+    std::printf("    pass (a) returned after:                %8.2f ms\n", Median(engineCall));
+    std::printf("    of which building the window list:      %8.2f ms\n", Median(listOnly));
+    std::printf("ratio a/b: %.2f (goal <= %.1f)   ratio c/b: %.2f\n", a / b, kGoal, c / b);
     helpers.clear();
-    return a / b <= 1.5 ? 0 : 3;
+    return a / b <= kGoal ? 0 : 3;
 }
 
 } // namespace

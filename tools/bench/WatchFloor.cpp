@@ -1,30 +1,34 @@
-// The floor under the new-window watcher's CPU time: a bare timer at the system's shortest
-// period that takes the cheapest look at the desktop's windows on every tick (the look the
-// window list takes first) and does nothing else.
-//   WatchFloor.exe seconds
+// The floor under Ostrel's CPU time while the windows are hidden: a bare program that installs
+// the same window-event hooks as the new-window watcher and otherwise only waits for messages;
+// with a period, it also runs a timer at that period that does nothing.
+//   WatchFloor.exe seconds [periodMs]
 #include <windows.h>
 
 #include <cstdlib>
-#include <vector>
 
 namespace {
-BOOL CALLBACK Collect(HWND window, LPARAM handles) {
-    reinterpret_cast<std::vector<HWND>*>(handles)->push_back(window);
-    return TRUE;
+void CALLBACK Ignore(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {}
+
+HWINEVENTHOOK Hook(DWORD eventMin, DWORD eventMax) {
+    return SetWinEventHook(eventMin, eventMax, nullptr, &Ignore, 0, 0,
+                           WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
 }
 } // namespace
 
 int main(int argc, char** argv) {
     const DWORD seconds = argc > 1 ? static_cast<DWORD>(std::atoi(argv[1])) : 15;
-    SetTimer(nullptr, 0, 1, nullptr);
-    std::vector<HWND> handles;
-    const DWORD start = GetTickCount();
+    const UINT period = argc > 2 ? static_cast<UINT>(std::atoi(argv[2])) : 0;
+    HWINEVENTHOOK life = Hook(EVENT_OBJECT_CREATE, EVENT_OBJECT_SHOW);
+    HWINEVENTHOOK name = Hook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE);
+    if (period > 0)
+        SetTimer(nullptr, 0, period, nullptr);
+    // The program's end comes as a timer message too, so the loop needs no clock of its own.
+    const UINT_PTR end = SetTimer(nullptr, 0, seconds * 1000, nullptr);
     MSG message;
-    while (GetTickCount() - start < seconds * 1000 && GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (message.message != WM_TIMER)
-            continue;
-        handles.clear();
-        EnumDesktopWindows(nullptr, &Collect, reinterpret_cast<LPARAM>(&handles));
-    }
+    while (GetMessageW(&message, nullptr, 0, 0) > 0)
+        if (message.message == WM_TIMER && message.wParam == end)
+            break;
+    UnhookWinEvent(life);
+    UnhookWinEvent(name);
     return 0;
 }

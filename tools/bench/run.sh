@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Reproduces the figures of the README's performance section: the hiding pass against its
-# floor, and the CPU time Ostrel uses while windows are hidden and the new-window watcher runs.
+# Reproduces the figures of the README's performance section, all from one run: the hiding pass
+# against its floor, Ostrel's CPU time while the windows are hidden against its floor, how soon
+# the watcher puts chat windows down, Ostrel's memory and start-to-tray time against a
+# one-window tray program.
 #   tools/bench/run.sh [rounds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -9,56 +11,102 @@ bash scripts/setup.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows >/dev/null
 bin="$root/build/windows/bin"
+rounds=${1:-5}
 # shellcheck source=../../scripts/wine-env.sh
 source scripts/wine-env.sh
 wine_env_start "$root/build/bench"
 
-echo "== hiding pass, 200 windows in 20 processes"
-[ -n "${BENCH_SKIP_PASS:-}" ] || { wine "$bin/HidePassBench.exe" "${1:-5}" | iconv -f cp949 -t utf-8 || true; }
+echo "== hiding pass: from the trigger until the last target is gone"
+[ -n "${BENCH_SKIP_PASS:-}" ] || { wine "$bin/HidePassBench.exe" "$rounds" | iconv -f cp949 -t utf-8 || true; }
 
-echo "== CPU time of Ostrel over 10 s (shown, hidden) and of the bare watcher floor"
-work="$root/build/bench/cpu"
-rm -rf "$work" && mkdir -p "$work/data" "$work/apps"
-cp "$bin/Ostrel.exe" "$work/"
+work="$root/build/bench/idle"
+rm -rf "$work" && mkdir -p "$work/data" "$work/apps" "$work/latency"
+cp "$bin/Ostrel.exe" "$bin/TrayFloor.exe" "$work/"
 for name in msnmsgr nateonmain benchfocus; do cp "$bin/testwin.exe" "$work/apps/$name.exe"; done
+cp "$bin/WatchLatency.exe" "$work/latency/msnmsgr.exe"
+export GLIMRA_DATA_DIR
+GLIMRA_DATA_DIR="$(winepath -w "$work/data")"
+
+echo "== start to tray: from CreateProcess until the program first waits for input, icon added"
+echo "   (min median max of $rounds starts, ms)"
+ostrel_start=$(wine "$bin/StartToTray.exe" "$rounds" "$(winepath -w "$work/Ostrel.exe")")
+floor_start=$(wine "$bin/StartToTray.exe" "$rounds" "$(winepath -w "$work/TrayFloor.exe")" 60)
+echo "Ostrel          $ostrel_start"
+echo "floor TrayFloor $floor_start"
+awk -v o="$ostrel_start" -v f="$floor_start" \
+  'BEGIN { split(o, a, " "); split(f, b, " "); printf "ratio of medians: %.2f\n", a[2] / b[2] }'
+
 pids=()
 wine "$work/apps/msnmsgr.exe" --window --class IMWindowClass --title "chat 1" \
   --window --class IMWindowClass --title "chat 2" >/dev/null & pids+=($!)
 wine "$work/apps/nateonmain.exe" --window --class '#32770' --title "chat 3" >/dev/null & pids+=($!)
 wine "$work/apps/benchfocus.exe" --window --class BenchFocus --title "focus" >/dev/null & pids+=($!)
-GLIMRA_DATA_DIR="$(winepath -w "$work/data")" wine "$work/Ostrel.exe" & pids+=($!)
+wine "$work/Ostrel.exe" & pids+=($!)
 sleep 4
-ostrel_pids=$(pgrep -x 'Ostrel.exe')
+program_pids=$(pgrep -x "Ostrel.exe")
+[ -n "$program_pids" ] || { echo "Ostrel did not start" >&2; exit 1; }
+
 server_pids=$(pgrep -x 'wineserver64|wineserver')
+hz=$(getconf CLK_TCK)
 # User plus system time, in clock ticks, summed over the given processes.
-ticks() { local t=0 p; for p in "$@"; do t=$((t + $(awk '{print $14 + $15}' "/proc/$p/stat"))); done; echo $t; }
+ticks() {
+  local t=0 p
+  for p in "$@"; do [ -r "/proc/$p/stat" ] && t=$((t + $(awk '{print $14 + $15}' "/proc/$p/stat"))); done
+  echo $t
+}
+# measure LABEL SECONDS: CPU of $program_pids and of the wineserver over that time.
 measure() {
-  local o0 s0 o1 s1 hz
-  hz=$(getconf CLK_TCK)
+  local o0 s0 o1 s1
   # shellcheck disable=SC2086
-  o0=$(ticks $ostrel_pids); s0=$(ticks $server_pids)
-  sleep 10
+  o0=$(ticks $program_pids); s0=$(ticks $server_pids)
+  sleep "$2"
   # shellcheck disable=SC2086
-  o1=$(ticks $ostrel_pids); s1=$(ticks $server_pids)
-  awk -v o=$((o1 - o0)) -v s=$((s1 - s0)) -v hz="$hz" -v what="$1" \
-    'BEGIN { printf "%-8s program %.2f %% of one core, wineserver %.2f %%\n", what, 100*o/(10*hz), 100*s/(10*hz) }'
+  o1=$(ticks $program_pids); s1=$(ticks $server_pids)
+  awk -v o=$((o1 - o0)) -v s=$((s1 - s0)) -v hz="$hz" -v t="$2" -v what="$1" \
+    'BEGIN { printf "%-28s program %.2f %% of one core, wineserver %.2f %%\n", what, 100*o/(t*hz), 100*s/(t*hz) }'
+}
+memory() {
+  awk -v what="$1" '/^VmRSS/ { rss = $2 } /^RssAnon/ { anon = $2 }
+    END { printf "%-16s resident %.1f MB, anonymous %.1f MB\n", what, rss / 1024, anon / 1024 }' \
+    "/proc/$2/status"
 }
 press_f8() {
   xdotool windowfocus --sync "$(xdotool search --name '^focus$' | head -1)"
   xdotool key F8
   sleep 2
 }
-measure "shown"
+
+echo "== CPU time while idle (user + system from /proc; 3 chat windows open)"
+measure "shown" 10
 press_f8
 visible=$( (xdotool search --onlyvisible --name '^chat [123]$' || true) | wc -l)
 echo "chat windows still visible after F8: $visible"
-measure "hidden"
+hidden=$(measure "hidden" 60)
+echo "$hidden"
+echo "== memory"
+# shellcheck disable=SC2086
+memory "Ostrel (hidden)" $(echo $program_pids | cut -d' ' -f1)
+echo "== new-window watcher while hidden: MSN chat windows of another program"
+wine "$work/latency/msnmsgr.exe" 10
 press_f8
-# The same measure on a bare program that only does what the watcher cannot avoid.
-wine "$bin/WatchFloor.exe" 14 & floor_launcher=$!
-sleep 2
-ostrel_pids=$(pgrep -x 'WatchFloor.exe')
-measure floor
+
+# The same measures on bare programs.
+wine "$bin/TrayFloor.exe" 8 & floor_launcher=$!
+sleep 3
+memory "floor TrayFloor" "$(pgrep -x 'TrayFloor.exe' | head -1)"
 wait "$floor_launcher" || true
+echo "== CPU floors"
+wine "$bin/WatchFloor.exe" 33 & floor_launcher=$!
+sleep 2
+program_pids=$(pgrep -x 'WatchFloor.exe')
+floor=$(measure "floor: the same hooks" 30)
+echo "$floor"
+wait "$floor_launcher" || true
+wine "$bin/WatchFloor.exe" 33 80 & floor_launcher=$!
+sleep 2
+program_pids=$(pgrep -x 'WatchFloor.exe')
+measure "floor: hooks + 80 ms timer" 30
+wait "$floor_launcher" || true
+echo "$hidden" | awk '{ printf "goal: Ostrel <= 0.3 %% of one core while hidden: %s (%.2f %%)\n", ($3 <= 0.3 ? "met" : "NOT met"), $3 }'
 kill "${pids[@]}" 2>/dev/null || true
 wine_env_stop

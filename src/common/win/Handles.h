@@ -50,6 +50,8 @@ template <class H, auto CloseFn> struct TNullInvalidTraits {
 
 using TIconHolder = THandleHolder<HICON, TNullInvalidTraits<HICON, &DestroyIcon>>;
 using TMenuHolder = THandleHolder<HMENU, TNullInvalidTraits<HMENU, &DestroyMenu>>;
+using TWinEventHookHolder =
+    THandleHolder<HWINEVENTHOOK, TNullInvalidTraits<HWINEVENTHOOK, &UnhookWinEvent>>;
 
 // A COM interface pointer that releases its reference when it goes.
 template <class I> class TComPtr {

@@ -2,14 +2,21 @@
 
 namespace glimra {
 
+namespace {
+HWND ToHwnd(WindowHandle handle) noexcept {
+    return reinterpret_cast<HWND>(handle);
+}
+} // namespace
+
+// Every command is given, even a hide to a window that looks hidden already: an earlier
+// command may still wait in its queue (hide, minimize, hide), and skipping the last one would
+// leave the window as the one before it left it.
 void TWinDesktop::ShowWindow(WindowHandle handle, TShowCommand command) {
-    // Hiding a hidden window changes nothing, but a command to another process's window
-    // costs a round trip; the new-window watcher would pay it many times a second.
-    // A top-level window is visible exactly when its own style says so: one query.
-    const auto style = GetWindowLongPtrW(reinterpret_cast<HWND>(handle), GWL_STYLE);
-    if (command == TShowCommand::kHide && (style & WS_VISIBLE) == 0)
-        return;
     ShowWindowCommand(handle, static_cast<int>(command));
+}
+
+void TWinDesktop::RaiseWindow(WindowHandle handle) {
+    glimra::RaiseWindow(handle);
 }
 
 std::optional<TPoint> TWinDesktop::CursorPos() const {
@@ -32,6 +39,66 @@ void TWinDesktop::OpenWebPage(const std::string& url) {
 
 void TWinDesktop::StartProgram(const std::string& path) {
     ShellOpen(path, "");
+}
+
+void TWinWindowWatch::Listen(TListener listener) {
+    listener_ = std::move(listener);
+    if (!listener_) {
+        lifeHook_.reset();
+        nameHook_.reset();
+        return;
+    }
+    auto report = [this](DWORD event, HWND window) { Report(event, window); };
+    if (!lifeHook_)
+        lifeHook_ = std::make_unique<TWinEventHook>(EVENT_OBJECT_CREATE, EVENT_OBJECT_SHOW, report);
+    if (!nameHook_)
+        nameHook_ = std::make_unique<TWinEventHook>(EVENT_OBJECT_NAMECHANGE,
+                                                    EVENT_OBJECT_NAMECHANGE, report);
+}
+
+void TWinWindowWatch::Report(DWORD event, HWND window) {
+    const auto handle = reinterpret_cast<WindowHandle>(window);
+    if (!listener_)
+        return;
+    if (event == EVENT_OBJECT_DESTROY) {
+        listener_(TWindowEvent::kDestroyed, handle); // no longer anywhere to ask
+        return;
+    }
+    if (!IsTopLevelWindow(handle))
+        return;
+    if (event == EVENT_OBJECT_CREATE)
+        listener_(TWindowEvent::kCreated, handle);
+    else if (event == EVENT_OBJECT_SHOW)
+        listener_(TWindowEvent::kShown, handle);
+    else if (event == EVENT_OBJECT_NAMECHANGE)
+        listener_(TWindowEvent::kRenamed, handle);
+}
+
+std::vector<TWindowEntry> TWinWindowWatch::TopLevelWindows() {
+    std::vector<TWindowEntry> entries;
+    for (HWND window : glimra::TopLevelWindows())
+        entries.push_back(list_.Identify(window));
+    return entries;
+}
+
+TWindowEntry TWinWindowWatch::Identify(WindowHandle handle) {
+    return list_.Identify(ToHwnd(handle));
+}
+
+TWindowState TWinWindowWatch::State(WindowHandle handle) {
+    switch (WindowVisibility(handle)) {
+    case TWindowVisibility::kGone:
+        return TWindowState::kGone;
+    case TWindowVisibility::kHidden:
+        return TWindowState::kHidden;
+    case TWindowVisibility::kVisible:
+        return TWindowState::kVisible;
+    }
+    return TWindowState::kGone;
+}
+
+bool TWinWindowWatch::IsListed(WindowHandle handle) {
+    return IsListedWindow(ToHwnd(handle));
 }
 
 } // namespace glimra

@@ -1,10 +1,13 @@
 #pragma once
 // The engine's ports over the Win32 components: the window list and window commands, the
 // master volume and the global hotkey. Adapters only: no rule of the engine lives here.
+#include <memory>
+
 #include "engine/DesktopPort.h"
 #include "platform/DesktopWin.h"
 #include "platform/SysHotKey.h"
 #include "platform/VolumeController.h"
+#include "platform/WinEventHook.h"
 #include "platform/WinList.h"
 #include "platform/Window.h"
 
@@ -17,6 +20,7 @@ public:
     int Count() const override { return list_.Count(); }
     const TWindowEntry& Entry(int index) const override { return list_.Entry(index); }
     void ShowWindow(WindowHandle handle, TShowCommand command) override;
+    void RaiseWindow(WindowHandle handle) override;
     std::optional<TPoint> CursorPos() const override;
     std::optional<TProcessIdentity> WindowProcess(WindowHandle handle) const override;
     void OpenWebPage(const std::string& url) override;
@@ -24,6 +28,26 @@ public:
 
 private:
     TWinList& list_;
+};
+
+// Window events through two hooks: creation, destruction and showing, and title changes (the
+// events between them, such as every move of the pointer, are left out).
+class TWinWindowWatch : public TWindowWatchPort {
+public:
+    explicit TWinWindowWatch(TWinList& list) : list_(list) {}
+    void Listen(TListener listener) override;
+    std::vector<TWindowEntry> TopLevelWindows() override;
+    TWindowEntry Identify(WindowHandle handle) override;
+    TWindowState State(WindowHandle handle) override;
+    bool IsListed(WindowHandle handle) override;
+
+private:
+    void Report(DWORD event, HWND window);
+
+    TWinList& list_;
+    TListener listener_;
+    std::unique_ptr<TWinEventHook> lifeHook_;
+    std::unique_ptr<TWinEventHook> nameHook_;
 };
 
 class TWinVolume : public TVolumePort {

@@ -14,7 +14,11 @@ namespace glimra {
 namespace {
 constexpr int kClientWidth = 391;
 constexpr int kClientHeight = 728;
-constexpr UINT kNewWindowPeriodMs = 1; // the system raises it to its shortest period
+// The new-window watcher's check behind its window events: short enough that a chat window
+// its messenger shows again (no event under Wine) is down within 100 ms, long enough to cost
+// next to nothing while the windows are hidden (under Wine every tick is a round trip to the
+// wineserver).
+constexpr UINT kNewWindowPeriodMs = 80;
 constexpr UINT kMousePeriodMs = 100;
 // How often a trigger key that another program holds is asked for again.
 constexpr UINT kHotKeyRetryMs = 3000;
@@ -63,12 +67,10 @@ void Tfrm_main::FormCreate() {
     mouseWatcher_ =
         std::make_unique<TMouseWatcher>(options_.Engine(), desktop_, *trigger_, mouseTimerSwitch_);
     newWindowWatcher_ = std::make_unique<TNewWindowWatcher>(options_.Engine(), desktop_, *trigger_,
-                                                            newWindowTimerSwitch_);
+                                                            newWindowTimerSwitch_, windowWatch_);
     trigger_->OnToggled = [this] { newWindowWatcher_->TriggerToggled(); };
     SysHotKey.OnHotKey = [this](int) { trigger_->SysHotKeyHotKey(); };
     SetCaption("Glimra v" + ReadVersionText(ExecutableDirectory() + "\\version.ini") + "   (-_-)/");
-    NewWinDetectTimer.SetEnabled(true);
-    MouseDetectTimer.SetEnabled(true);
     StartTimer.SetEnabled(true);
 }
 
@@ -80,6 +82,16 @@ void Tfrm_main::StartTimerTimer() {
     // Windows that a run killed while they were hidden left behind come back first.
     trigger_->RestoreWindowsLeftHidden();
     trigger_->RegisterTriggerKey();
+    WatchersFollowOptions();
+}
+
+// Every option reaction lands here as well (the mouse corner's box rebinds the hotkey, the
+// messenger box changes the enabling), so each watcher's timer runs only while it has work.
+void Tfrm_main::WatchersFollowOptions() {
+    if (mouseWatcher_)
+        mouseWatcher_->OptionsChanged();
+    if (newWindowWatcher_)
+        newWindowWatcher_->OptionsChanged();
 }
 
 void Tfrm_main::LoadOptions() {
@@ -93,6 +105,11 @@ void Tfrm_main::SaveOptions() {
 
 void Tfrm_main::RebindHotKey() {
     trigger_->RegisterTriggerKey();
+    WatchersFollowOptions();
+}
+
+void Tfrm_main::EnablingChanged() {
+    WatchersFollowOptions();
 }
 
 // The autostart entry is written by its own module once it exists.

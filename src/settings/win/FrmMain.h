@@ -53,6 +53,7 @@ private:
     void LoadOptions();
     void SaveOptions();
     bool AskCloseWithoutSaving(const TFileError& error);
+    void WatchersFollowOptions();
 
     // TShellHostPort
     bool HotKeyEnabled() const override { return trayHost_.HotKeyEnabled(); }
@@ -65,7 +66,7 @@ private:
     // TOptionReactions
     void RebindHotKey() override;
     void AutostartChanged(bool registered) override;
-    void EnablingChanged() override {}
+    void EnablingChanged() override;
     // TOptionsLoadHooks
     void HideTrayIcon() override { trayHost_.SetTrayIconActive(false); }
     void LoadLists() override {}
@@ -77,6 +78,7 @@ private:
     TSysHotKey SysHotKey;
     std::unique_ptr<TssVolumeController> VolumeController;
     TWinDesktop desktop_{WinList};
+    TWinWindowWatch windowWatch_{WinList};
     TWinHotKey hotKeyPort_{SysHotKey};
     std::unique_ptr<TWinVolume> volumePort_;
     std::unique_ptr<TTrigger> trigger_;
