@@ -1,10 +1,10 @@
 #include "settings/win/FrmMain.h"
 
+#include "common/Errors.h"
 #include "common/VersionText.h"
 #include "common/win/ExecutablePath.h"
-#include "platform/Application.h"
-#include "common/Errors.h"
 #include "common/win/WideText.h"
+#include "platform/Application.h"
 #include "platform/ErrorGuard.h"
 #include "platform/SystemError.h"
 #include "settings/DataDirectory.h"
