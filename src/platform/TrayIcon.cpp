@@ -9,9 +9,6 @@ namespace glimra {
 namespace {
 constexpr UINT kTrayCallbackMessage = WM_APP + 1;
 constexpr UINT kIconId = 1;
-// A shell that is still starting (at logon, or just restarted) refuses icons for a while.
-constexpr int kAddRetries = 10;
-constexpr UINT kAddRetryMs = 3000;
 constexpr UINT kBalloonTimeoutMs = 10000;
 
 template <size_t N> void CopyText(wchar_t (&target)[N], const std::string& utf8) {
@@ -19,9 +16,9 @@ template <size_t N> void CopyText(wchar_t (&target)[N], const std::string& utf8)
 }
 } // namespace
 
-TTrayIcon::TTrayIcon(HICON icon, std::string hint)
-    : icon_(icon), hint_(std::move(hint)),
-      addRetry_(*this, kAddRetryMs, [this] { AddRetryTimer(); }) {
+TTrayIcon::TTrayIcon(HICON icon, std::string hint, TShellNotify notify, UINT addRetryMs)
+    : icon_(icon), hint_(std::move(hint)), notify_(std::move(notify)),
+      addRetry_(*this, addRetryMs, [this] { AddRetryTimer(); }) {
     // A hidden top-level window without a title: it receives Explorer's broadcast
     // "TaskbarCreated" (a message-only window would not) and never shows in window lists.
     TCreateParams params;
@@ -59,7 +56,7 @@ void TTrayIcon::SetActive(bool active) {
     addRetry_.SetEnabled(false);
     if (shown_) {
         NOTIFYICONDATAW data = IconData();
-        Shell_NotifyIconW(NIM_DELETE, &data);
+        notify_(NIM_DELETE, &data);
         shown_ = false;
     }
 }
@@ -68,7 +65,7 @@ void TTrayIcon::SetActive(bool active) {
 // failure: the icon is there, as a modify of it shows.
 void TTrayIcon::AddIcon(int retries) {
     NOTIFYICONDATAW data = IconData();
-    shown_ = Shell_NotifyIconW(NIM_ADD, &data) || Shell_NotifyIconW(NIM_MODIFY, &data);
+    shown_ = notify_(NIM_ADD, &data) || notify_(NIM_MODIFY, &data);
     retriesLeft_ = retries;
     addRetry_.SetEnabled(!shown_ && retriesLeft_ > 0);
     if (shown_ && pendingBalloon_ && SendBalloon(*pendingBalloon_))
@@ -100,7 +97,7 @@ bool TTrayIcon::SendBalloon(const TBalloon& balloon) {
     CopyText(data.szInfo, balloon.text);
     data.uTimeout = kBalloonTimeoutMs;
     data.dwInfoFlags = NIIF_WARNING;
-    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+    return notify_(NIM_MODIFY, &data) != FALSE;
 }
 
 LRESULT TTrayIcon::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -15,7 +15,14 @@ namespace glimra {
 
 class TTrayIcon : private TWindow {
 public:
-    TTrayIcon(HICON icon, std::string hint);
+    // The shell's Shell_NotifyIconW, or a stand-in for a test of a shell that refuses icons.
+    using TShellNotify = std::function<BOOL(DWORD message, NOTIFYICONDATAW* data)>;
+    // A shell that is still starting (at logon, or just restarted) refuses icons for a while.
+    static constexpr int kAddRetries = 10;
+    static constexpr UINT kAddRetryMs = 3000;
+
+    TTrayIcon(HICON icon, std::string hint, TShellNotify notify = &Shell_NotifyIconW,
+              UINT addRetryMs = kAddRetryMs);
     ~TTrayIcon() override;
 
     // Asks for the icon to be shown or taken away.
@@ -45,6 +52,7 @@ private:
 
     HICON icon_;
     std::string hint_;
+    TShellNotify notify_;
     HMENU menu_ = nullptr;
     bool wanted_ = false;
     bool shown_ = false;
