@@ -32,7 +32,7 @@ std::string HotKeyText(unsigned virtualKey, unsigned modifiers) {
 
 std::string KeyHeldElsewhereNotice(unsigned virtualKey, unsigned modifiers) {
     return "단축키(" + HotKeyText(virtualKey, modifiers) +
-           ")를 다른 프로그램이 사용하고 있습니다. 그 프로그램이 키를 놓아주면 자동으로 다시 "
+           ")를 다른 프로그램이 사용하고 있습니다.\n그 프로그램이 키를 놓아주면 자동으로 다시 "
            "연결합니다.";
 }
 

@@ -17,7 +17,8 @@ HOLD_SECONDS = 1.5
 
 VK_F8 = 119
 
-F8_NOTICE = ("단축키(F8)를 다른 프로그램이 사용하고 있습니다. "
+# The line break between the sentences comes back escaped, as wprobe writes it.
+F8_NOTICE = ("단축키(F8)를 다른 프로그램이 사용하고 있습니다.\\n"
              "그 프로그램이 키를 놓아주면 자동으로 다시 연결합니다.")
 
 # Seconds to watch for a repeated notice: past the shell's 10 s balloon and several of Ostrel's
