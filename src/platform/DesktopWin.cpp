@@ -57,7 +57,7 @@ void OpenWebPage(const std::string& url) {
 
 std::uint32_t WindowProcessId(WindowHandle handle) {
     DWORD processId = 0;
-    if (!GetWindowThreadProcessId(reinterpret_cast<HWND>(handle), &processId))
+    if (!GetWindowThreadProcessId(ToHwnd(handle), &processId))
         return 0;
     return processId;
 }

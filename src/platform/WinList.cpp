@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/win/WideText.h"
+#include "platform/DesktopWin.h"
 
 namespace glimra {
 
@@ -39,12 +40,6 @@ BOOL CALLBACK CollectTopLevel(HWND window, LPARAM param) {
     return TRUE;
 }
 
-DWORD ProcessIdOf(HWND window) {
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    return processId;
-}
-
 } // namespace
 
 bool PassesTaskbarTest(std::uint32_t style) noexcept {
@@ -78,7 +73,7 @@ void TWinList::Refresh() {
             break;
         if (!IsListedWindow(window))
             continue;
-        const DWORD processId = ProcessIdOf(window);
+        const DWORD processId = WindowProcessId(reinterpret_cast<WindowHandle>(window));
         TWindowEntry entry;
         entry.handle = reinterpret_cast<WindowHandle>(window);
         entry.className = WindowClass(window);
@@ -96,7 +91,8 @@ TWindowEntry TWinList::Identify(HWND window) {
     entry.handle = reinterpret_cast<WindowHandle>(window);
     entry.className = WindowClass(window);
     if (!entry.className.empty())
-        entry.exeName = processNames_.ExeName(ProcessIdOf(window));
+        entry.exeName =
+            processNames_.ExeName(WindowProcessId(reinterpret_cast<WindowHandle>(window)));
     return entry;
 }
 

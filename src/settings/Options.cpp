@@ -38,6 +38,8 @@ void TOptionsModel::SetChecked(TCheckBoxId box, bool checked) {
         return;
     state = checked;
     React(box);
+    if (reactions_)
+        reactions_->OptionsChanged();
 }
 
 void TOptionsModel::React(TCheckBoxId box) {
@@ -68,8 +70,10 @@ void TOptionsModel::React(TCheckBoxId box) {
 
 void TOptionsModel::SelectHotKeyItem(int index) {
     engine_.cboHotkey1 = index;
-    if (reactions_)
+    if (reactions_) {
         reactions_->RebindHotKey();
+        reactions_->OptionsChanged();
+    }
 }
 
 void TOptionsModel::SetChatRadiosEnabled(bool enabled) {

@@ -30,6 +30,8 @@ public:
     virtual void AutostartChanged(bool registered) = 0;
     // The enabling of the chat radio buttons or of the program list's buttons changed.
     virtual void EnablingChanged() = 0;
+    // After every change of a check box or of the hotkey choice, whatever its own reaction.
+    virtual void OptionsChanged() {}
 };
 
 class TOptionsModel {

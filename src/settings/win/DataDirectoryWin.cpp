@@ -83,6 +83,12 @@ const TDataDirectoryChoice& CurrentChoice() {
     return choice;
 }
 
+// Files no earlier installation had: nothing to carry over, but the folder made again all the
+// same.
+std::string OwnDataFilePath(const char* fileName) {
+    return DataFilePath({CurrentChoice().directory, {}}, fileName);
+}
+
 } // namespace
 
 std::string OptionsFilePath() {
@@ -95,10 +101,10 @@ std::string TitleListFilePath() {
     return DataFilePath(CurrentChoice(), kTitleListFileName);
 }
 std::string DiagnosticLogFilePath() {
-    return CurrentChoice().directory + "\\" + kDiagnosticLogFileName;
+    return OwnDataFilePath(kDiagnosticLogFileName);
 }
 std::string HiddenRecordFilePath() {
-    return CurrentChoice().directory + "\\" + kHiddenRecordFileName;
+    return OwnDataFilePath(kHiddenRecordFileName);
 }
 
 } // namespace glimra

@@ -85,8 +85,7 @@ void Tfrm_main::StartTimerTimer() {
     WatchersFollowOptions();
 }
 
-// Every option reaction lands here as well (the mouse corner's box rebinds the hotkey, the
-// messenger box changes the enabling), so each watcher's timer runs only while it has work.
+// Each watcher's timer runs only while it has work, which the options decide.
 void Tfrm_main::WatchersFollowOptions() {
     if (mouseWatcher_)
         mouseWatcher_->OptionsChanged();
@@ -105,11 +104,6 @@ void Tfrm_main::SaveOptions() {
 
 void Tfrm_main::RebindHotKey() {
     trigger_->RegisterTriggerKey();
-    WatchersFollowOptions();
-}
-
-void Tfrm_main::EnablingChanged() {
-    WatchersFollowOptions();
 }
 
 // The autostart entry is written by its own module once it exists.

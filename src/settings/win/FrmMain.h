@@ -66,7 +66,8 @@ private:
     // TOptionReactions
     void RebindHotKey() override;
     void AutostartChanged(bool registered) override;
-    void EnablingChanged() override;
+    void EnablingChanged() override {}
+    void OptionsChanged() override { WatchersFollowOptions(); }
     // TOptionsLoadHooks
     void HideTrayIcon() override { trayHost_.SetTrayIconActive(false); }
     void LoadLists() override {}

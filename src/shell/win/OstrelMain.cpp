@@ -4,10 +4,10 @@
 #include <ctime>
 
 #include "common/BoundedLog.h"
+#include "common/win/Handles.h"
 #include "platform/Application.h"
 #include "platform/ErrorGuard.h"
 #include "settings/DataDirectory.h"
-#include "common/win/Handles.h"
 #include "settings/win/FrmMain.h"
 #include "shell/win/FrmTemp.h"
 
