@@ -160,13 +160,25 @@ def wprobe(*args, check=True):
     """Runs wprobe.exe and returns its stdout as text."""
     result = wprobe_run(*args)
     if check and result.returncode != 0:
-        raise AssertionError(f"wprobe {' '.join(args)} exited {result.returncode}")
+        raise AssertionError(f"wprobe {' '.join(args)} exited {result.returncode}: "
+                             f"{result.stderr.decode('utf-8', 'replace').strip()}")
     return result.stdout.decode("utf-8", "replace")
+
+
+def _window_listing():
+    """wprobe's list itself cannot fail; a failed run is Wine failing to start it, which happens
+    now and then while the desktop process of the last program is going away. Ask again."""
+    for _ in range(3):
+        result = wprobe_run("list")
+        if result.returncode == 0:
+            return result.stdout.decode("utf-8", "replace")
+        time.sleep(0.5)
+    return wprobe("list")
 
 
 def list_windows():
     windows = []
-    for line in wprobe("list").splitlines():
+    for line in _window_listing().splitlines():
         fields = line.split("\t")
         if len(fields) != 6:
             continue
@@ -337,7 +349,12 @@ class OstrelTestCase(WineTestCase):
             install = self.install_folder(folder, version_ini=version_ini)
         program = self.start(install / "Ostrel.exe",
                              env={"GLIMRA_DATA_DIR": windows_path(self.data), **(env or {})})
-        program.main_window = self.wait_ostrel_ready(program)
+        try:
+            program.main_window = self.wait_ostrel_ready(program)
+        except BaseException:
+            # A copy left running would hold the hotkey and the lock for the tests after it.
+            program.kill()
+            raise
         return program
 
     def wait_ostrel_ready(self, program):

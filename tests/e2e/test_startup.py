@@ -55,8 +55,9 @@ class OstrelTest(OstrelTestCase):
         for i, (name, content, caption) in enumerate(cases):
             with self.subTest(name):
                 program = self.start_ostrel(folder=f"app{i}", version_ini=content)
-                self.assertEqual(program.main_window.title, caption)
+                title = program.main_window.title
                 self.quit_ostrel(program)
+                self.assertEqual(title, caption)
 
 
 if __name__ == "__main__":
