@@ -2,12 +2,6 @@
 
 namespace glimra {
 
-namespace {
-bool IsKeyMessage(UINT message) {
-    return message >= WM_KEYFIRST && message <= WM_KEYLAST;
-}
-} // namespace
-
 TApplication::TApplication() {
     TCreateParams params;
     params.className = L"TApplication";
@@ -19,17 +13,8 @@ TApplication::~TApplication() = default;
 
 int TApplication::Run() {
     MSG message{};
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        // Tab and arrow navigation inside whichever form is active; only keys take part, and
-        // the timers of the watchers arrive far too often to ask for every message.
-        if (IsKeyMessage(message.message)) {
-            HWND active = GetActiveWindow();
-            if (active && IsDialogMessageW(active, &message))
-                continue;
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    while (GetMessageW(&message, nullptr, 0, 0) > 0)
+        DispatchWithDialogKeys(message);
     return 0;
 }
 

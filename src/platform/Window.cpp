@@ -1,11 +1,69 @@
 #include "platform/Window.h"
 
+#include "common/win/Handles.h"
 #include "common/win/WideText.h"
+#include "platform/Controls.h"
 #include "platform/ErrorGuard.h"
 
 namespace glimra {
 
 namespace {
+
+constexpr UINT kDpiChangedMessage = 0x02E0; // WM_DPICHANGED, Windows 8.1 and later
+
+int SystemDpi() {
+    static const int dpi = [] {
+        HDC screen = GetDC(nullptr);
+        const int value = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+        if (screen)
+            ReleaseDC(nullptr, screen);
+        return value > 0 ? value : 96;
+    }();
+    return dpi;
+}
+
+// The window's own DPI where the system knows one per window (Windows 10 1607 and later);
+// the system DPI elsewhere.
+int WindowDpi(HWND window) {
+    using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<TGetDpiForWindow>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (getDpiForWindow && window) {
+        const UINT dpi = getDpiForWindow(window);
+        if (dpi > 0)
+            return static_cast<int>(dpi);
+    }
+    return SystemDpi();
+}
+
+// "굴림" where it is installed; it is an optional feature of current Windows, whose Korean UI
+// font is "맑은 고딕".
+const wchar_t* UiFontFace() {
+    static const wchar_t* face = [] {
+        LOGFONTW wanted{};
+        wanted.lfCharSet = HANGEUL_CHARSET;
+        wcscpy_s(wanted.lfFaceName, L"굴림");
+        bool found = false;
+        HDC screen = GetDC(nullptr);
+        EnumFontFamiliesExW(
+            screen, &wanted,
+            [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM flag) -> int {
+                *reinterpret_cast<bool*>(flag) = true;
+                return 0;
+            },
+            reinterpret_cast<LPARAM>(&found), 0);
+        ReleaseDC(nullptr, screen);
+        return found ? L"굴림" : L"맑은 고딕";
+    }();
+    return face;
+}
+
+HFONT CreateUiFont(int dpi, TFontStyle style) {
+    return CreateFontW(
+        -ScaleForDpi(12, dpi), 0, 0, 0, style == TFontStyle::kBold ? FW_BOLD : FW_NORMAL, FALSE,
+        style == TFontStyle::kLink ? TRUE : FALSE, FALSE, HANGEUL_CHARSET, OUT_DEFAULT_PRECIS,
+        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, UiFontFace());
+}
 
 void RegisterClassOnce(const wchar_t* className, HICON icon, WNDPROC procedure) {
     WNDCLASSEXW existing{};
@@ -37,16 +95,15 @@ std::string DescribeHandler(HWND hwnd, UINT message, WPARAM wParam) {
 
 } // namespace
 
+struct TWindow::TFonts {
+    TFontHolder normal, bold, link;
+};
+
 int ScaleForDpi(int pixelsAt96) {
-    static const int dpi = [] {
-        HDC screen = GetDC(nullptr);
-        const int value = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-        if (screen)
-            ReleaseDC(nullptr, screen);
-        return value > 0 ? value : 96;
-    }();
-    return MulDiv(pixelsAt96, dpi, 96);
+    return ScaleForDpi(pixelsAt96, SystemDpi());
 }
+
+TWindow::TWindow() = default;
 
 TWindow::~TWindow() {
     Destroy();
@@ -58,9 +115,132 @@ void TWindow::Create(const TCreateParams& params) {
     handle_ = CreateWindowExW(params.exStyle, params.className, caption.c_str(), params.style,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                               params.owner, nullptr, GetModuleHandleW(nullptr), this);
+    TakeDpi(WindowDpi(handle_));
+}
+
+void TWindow::CreateChild(const wchar_t* className, TWindow& parentWindow, HWND parentHandle,
+                          HBRUSH background) {
+    parentWindow_ = &parentWindow;
+    background_ = background;
+    RegisterClassOnce(className, nullptr, &WindowProc);
+    handle_ = CreateWindowExW(WS_EX_CONTROLPARENT, className, L"",
+                              WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, parentHandle,
+                              nullptr, GetModuleHandleW(nullptr), this);
+}
+
+const TWindow& TWindow::Root() const {
+    const TWindow* window = this;
+    while (window->parentWindow_)
+        window = window->parentWindow_;
+    return *window;
+}
+
+int TWindow::Dpi() const {
+    const int dpi = Root().dpi_;
+    return dpi > 0 ? dpi : SystemDpi();
+}
+
+HFONT TWindow::Font(TFontStyle style) const {
+    const TWindow& root = Root();
+    if (!root.fonts_)
+        return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    switch (style) {
+    case TFontStyle::kBold:
+        return root.fonts_->bold.get();
+    case TFontStyle::kLink:
+        return root.fonts_->link.get();
+    case TFontStyle::kNormal:
+        break;
+    }
+    return root.fonts_->normal.get();
+}
+
+void TWindow::TakeDpi(int dpi) {
+    dpi_ = dpi;
+    auto fonts = std::make_unique<TFonts>();
+    fonts->normal.reset(CreateUiFont(dpi, TFontStyle::kNormal));
+    fonts->bold.reset(CreateUiFont(dpi, TFontStyle::kBold));
+    fonts->link.reset(CreateUiFont(dpi, TFontStyle::kLink));
+    // The controls still hold the old fonts until they are laid out again.
+    std::swap(fonts_, fonts);
+    LayoutControls();
+}
+
+void TWindow::OnDpiChanged(int dpi, const RECT& suggested) {
+    SetWindowPos(handle_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    TakeDpi(dpi);
+    DpiChanged();
+}
+
+void TWindow::AdoptControl(std::unique_ptr<TControl> control) {
+    control->Layout();
+    controls_.push_back(std::move(control));
+}
+
+void TWindow::LayoutControls() {
+    for (auto& control : controls_)
+        control->Layout();
+}
+
+bool TWindow::Visible() const {
+    return handle_ && IsWindowVisible(handle_);
+}
+
+// A control's own notifications go back to the control; what it does not handle gets the
+// default handling.
+bool TWindow::ReflectToControl(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (message) {
+    case WM_COMMAND:
+        if (TControl* control = TControl::FromHandle(reinterpret_cast<HWND>(lParam))) {
+            control->Command(HIWORD(wParam));
+            result = 0;
+            return true;
+        }
+        return false;
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        TControl* control = header ? TControl::FromHandle(header->hwndFrom) : nullptr;
+        return control && control->Notify(*header, result);
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT: {
+        TControl* control = TControl::FromHandle(reinterpret_cast<HWND>(lParam));
+        HBRUSH brush =
+            control ? control->ControlColor(reinterpret_cast<HDC>(wParam), background_) : nullptr;
+        if (!brush && background_ && message != WM_CTLCOLOREDIT) {
+            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+            brush = background_;
+        }
+        if (!brush)
+            return false;
+        result = reinterpret_cast<LRESULT>(brush);
+        return true;
+    }
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        TControl* control = item ? TControl::FromHandle(item->hwndItem) : nullptr;
+        if (!control)
+            return false;
+        control->DrawItem(*item);
+        result = TRUE;
+        return true;
+    }
+    case WM_SETCURSOR: {
+        TControl* control = TControl::FromHandle(reinterpret_cast<HWND>(wParam));
+        if (!control || !control->SetCursorOver())
+            return false;
+        result = TRUE;
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void TWindow::Destroy() {
+    controls_.clear();
     if (handle_) {
         // Detach first: a destructor must not receive the messages of its own destruction.
         HWND h = handle_;
@@ -96,6 +276,19 @@ LRESULT TWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         DispatchTimer(wParam);
         return 0;
     }
+    if (message == kDpiChangedMessage && !parentWindow_) {
+        OnDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    }
+    if (message == WM_ERASEBKGND && background_) {
+        RECT client{};
+        GetClientRect(handle_, &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, background_);
+        return TRUE;
+    }
+    LRESULT reflected = 0;
+    if (ReflectToControl(message, wParam, lParam, reflected))
+        return reflected;
     return DefaultHandling(message, wParam, lParam);
 }
 
@@ -126,7 +319,7 @@ void TWindow::BringToFront() {
 }
 
 void TWindow::SetClientSizeCentred(int width, int height) {
-    RECT frame{0, 0, ScaleForDpi(width), ScaleForDpi(height)};
+    RECT frame{0, 0, Scale(width), Scale(height)};
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(handle_, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrW(handle_, GWL_EXSTYLE)));
     const int w = frame.right - frame.left;
@@ -195,12 +388,52 @@ void TForm::Close() {
     PostMessageW(Handle(), WM_CLOSE, 0, 0);
 }
 
+void DispatchWithDialogKeys(MSG& message) {
+    // Only keys take part: the timers of the watchers arrive far too often to ask for every
+    // message.
+    if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST) {
+        HWND root = GetAncestor(message.hwnd, GA_ROOT);
+        if (root && IsDialogMessageW(root, &message))
+            return;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
+void TForm::ShowModal() {
+    HWND owner = GetWindow(Handle(), GW_OWNER);
+    const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
+    if (ownerWasEnabled)
+        EnableWindow(owner, FALSE);
+    modal_ = true;
+    BringToFront();
+    MSG message{};
+    while (modal_ && Handle()) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got <= 0) {
+            // The program is ending: the outer loop must see the quit message too.
+            if (got == 0)
+                PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+        DispatchWithDialogKeys(message);
+    }
+    modal_ = false;
+    // The owner comes back before this form goes, so the focus returns to it.
+    if (ownerWasEnabled)
+        EnableWindow(owner, TRUE);
+    if (Handle())
+        Hide();
+}
+
 LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CLOSE:
         if (CloseQuery()) {
             if (IsMainForm())
                 DestroyWindow(Handle());
+            else if (modal_)
+                modal_ = false; // ShowModal hides it once its owner is enabled again
             else
                 Hide();
         }

@@ -1,22 +1,33 @@
 #pragma once
 // The window base of the Win32 layer: one window procedure trampoline that forwards every
 // message to a virtual handler inside the application-wide error guard, timers routed to
-// small callbacks, and the form behaviour (close query, hide or end on close).
+// small callbacks, child controls that the window owns and hands their own notifications back
+// to, and the form behaviour (close query, hide or end on close, modal showing).
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 namespace glimra {
 
-// Pixels at 96 DPI → pixels on this screen.
+// Pixels at 96 DPI → pixels at the system DPI (for what has no window of its own).
 int ScaleForDpi(int pixelsAt96);
+// Pixels at 96 DPI → pixels at dpi.
+inline int ScaleForDpi(int pixelsAt96, int dpi) {
+    return MulDiv(pixelsAt96, dpi, 96);
+}
 
 class TTimer;
+class TControl;
+
+// How a control's text is drawn; the top-level window keeps one font of each at its DPI.
+enum class TFontStyle { kNormal, kBold, kLink };
 
 class TWindow {
 public:
-    TWindow() = default;
+    TWindow();
     TWindow(const TWindow&) = delete;
     TWindow& operator=(const TWindow&) = delete;
     virtual ~TWindow();
@@ -25,8 +36,24 @@ public:
     void SetCaption(const std::string& utf8);
     void Hide();
     void BringToFront();
+    bool Visible() const;
     // Sets the size of the client area (96-DPI pixels) and centres the window on the screen.
     void SetClientSizeCentred(int width, int height);
+
+    // The DPI of the top-level window this one belongs to, and its fonts at that DPI.
+    int Dpi() const;
+    HFONT Font(TFontStyle style) const;
+    int Scale(int pixelsAt96) const { return ScaleForDpi(pixelsAt96, Dpi()); }
+
+    // Creates a control on this window; the window owns it for its life.
+    template <class Control, class... Args> Control& Add(Args&&... args) {
+        auto control = std::make_unique<Control>(*this, std::forward<Args>(args)...);
+        Control& added = *control;
+        AdoptControl(std::move(control));
+        return added;
+    }
+    // Places every control again and gives it the current font (after a DPI change).
+    void LayoutControls();
 
 protected:
     struct TCreateParams {
@@ -38,18 +65,34 @@ protected:
         HICON icon = nullptr;
     };
     void Create(const TCreateParams& params);
+    // A child window that hosts controls (a page, a panel) inside parent.
+    void CreateChild(const wchar_t* className, TWindow& parentWindow, HWND parentHandle,
+                     HBRUSH background = nullptr);
     void Destroy();
     // Every message arrives here, already inside the error guard.
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam);
+    // The DPI changed (top-level windows only); the controls are already placed again.
+    virtual void DpiChanged() {}
 
 private:
     friend class TTimer;
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void DispatchTimer(UINT_PTR id);
+    void AdoptControl(std::unique_ptr<TControl> control);
+    bool ReflectToControl(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    const TWindow& Root() const;
+    void TakeDpi(int dpi);
+    void OnDpiChanged(int dpi, const RECT& suggested);
 
+    struct TFonts;
     HWND handle_ = nullptr;
+    TWindow* parentWindow_ = nullptr;
+    HBRUSH background_ = nullptr;
+    int dpi_ = 0;
+    std::unique_ptr<TFonts> fonts_;
     std::map<UINT_PTR, TTimer*> timers_;
+    std::vector<std::unique_ptr<TControl>> controls_;
 };
 
 // A timer that belongs to a window and calls its handler on that window's thread.
@@ -83,12 +126,21 @@ private:
 class TForm : public TWindow {
 public:
     void Close();
+    // Shows the form and runs a message loop until it closes; the owner is disabled meanwhile.
+    void ShowModal();
 
 protected:
     virtual bool CloseQuery() { return true; }
     virtual bool EndSessionQuery() { return CloseQuery(); }
     virtual bool IsMainForm() const { return false; }
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool modal_ = false;
 };
+
+// Dispatches one message of a message loop, with Tab, arrow and accelerator keys handled for
+// the window that has the focus.
+void DispatchWithDialogKeys(MSG& message);
 
 } // namespace glimra

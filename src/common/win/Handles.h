@@ -50,6 +50,8 @@ template <class H, auto CloseFn> struct TNullInvalidTraits {
 
 using TIconHolder = THandleHolder<HICON, TNullInvalidTraits<HICON, &DestroyIcon>>;
 using TMenuHolder = THandleHolder<HMENU, TNullInvalidTraits<HMENU, &DestroyMenu>>;
+using TFontHolder = THandleHolder<HFONT, TNullInvalidTraits<HFONT, &DeleteObject>>;
+using TBrushHolder = THandleHolder<HBRUSH, TNullInvalidTraits<HBRUSH, &DeleteObject>>;
 using TWinEventHookHolder =
     THandleHolder<HWINEVENTHOOK, TNullInvalidTraits<HWINEVENTHOOK, &UnhookWinEvent>>;
 
