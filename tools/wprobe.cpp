@@ -1,4 +1,5 @@
 // wprobe: looks at and pokes top-level windows from outside, for the end-to-end tests.
+//   wprobe children HWND         one line per descendant control (see ListChildren)
 //   wprobe list                  one line per top-level window:
 //                                <hwnd>\t<visible 0/1>\t<iconic 0/1>\t<class>\t<title>\t<pid>
 //   wprobe find CLASS [TITLE]    hwnds of the top-level windows matching exactly, one per line
@@ -279,6 +280,44 @@ int TrayIconCommand(DWORD command, const wchar_t* hwndText, const wchar_t* idTex
     return Shell_NotifyIconW(command, &data) ? kOk : kNotFound;
 }
 
+// Every descendant of a window: handle, control id, class, visible, enabled, check state (-1
+// when the control is no button), screen rectangle and text. Text comes from WM_GETTEXT with a
+// time-out, so a hung window cannot hold the probe.
+int ListChildren(const wchar_t* hwndText) {
+    HWND parent = nullptr;
+    if (!ParseHwnd(hwndText, parent))
+        return kUsage;
+    if (!IsWindow(parent))
+        return kNotFound;
+    std::vector<HWND> children;
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM list) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    for (HWND child : children) {
+        const std::wstring cls = ClassOf(child);
+        LRESULT check = -1;
+        if (_wcsicmp(cls.c_str(), L"Button") == 0)
+            check = SendMessageW(child, BM_GETCHECK, 0, 0);
+        wchar_t buf[1024] = {};
+        DWORD_PTR copied = 0;
+        SendMessageTimeoutW(child, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf),
+                            SMTO_ABORTIFHUNG, 2000, &copied);
+        RECT r{};
+        GetWindowRect(child, &r);
+        WriteOut(HwndText(child) + "\t" + std::to_string(GetDlgCtrlID(child)) + "\t" +
+                 Escaped(cls) + "\t" + (IsWindowVisible(child) ? "1" : "0") + "\t" +
+                 (IsWindowEnabled(child) ? "1" : "0") + "\t" + std::to_string(check) + "\t" +
+                 std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                 std::to_string(r.right) + " " + std::to_string(r.bottom) + "\t" +
+                 Escaped(std::wstring(buf, copied < 1024 ? copied : 1023)) + "\n");
+    }
+    return kOk;
+}
+
 int HotKeyHeld(const wchar_t* keyText, const wchar_t* modifiersText) {
     const UINT key = static_cast<UINT>(std::wcstoul(keyText, nullptr, 0));
     const UINT modifiers =
@@ -296,7 +335,8 @@ int BroadcastTaskbarCreated() {
 }
 
 int Usage() {
-    std::fputs("usage: wprobe list | find CLASS [TITLE] | post-close HWND | show HWND CMD | "
+    std::fputs("usage: wprobe list | children HWND | find CLASS [TITLE] | post-close HWND | show "
+               "HWND CMD | "
                "query-end-session HWND | post HWND MSG WPARAM LPARAM | dialog TITLE | "
                "answer TITLE ID | volume | set-volume N | rect HWND | text HWND | "
                "tray-icon HWND ID | tray-icon-remove HWND ID | broadcast-taskbar-created | "
@@ -325,6 +365,8 @@ int Run(int argc, wchar_t** argv) {
     const std::wstring verb = argv[1];
     if (verb == L"list" && argc == 2)
         return ListWindows();
+    if (verb == L"children" && argc == 3)
+        return ListChildren(argv[2]);
     if (verb == L"find" && (argc == 3 || argc == 4))
         return FindWindows(argv[2], argc == 4 ? argv[3] : nullptr);
     if (verb == L"post-close" && argc == 3)

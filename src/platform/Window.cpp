@@ -176,6 +176,12 @@ void TWindow::OnDpiChanged(int dpi, const RECT& suggested) {
 void TWindow::AdoptControl(std::unique_ptr<TControl> control) {
     control->Layout();
     controls_.push_back(std::move(control));
+    // Frames go under everything that came after them; clipped by what lies on them, they
+    // never paint over it.
+    for (auto& frame : controls_)
+        if (frame->StaysAtBottom())
+            SetWindowPos(frame->Handle(), HWND_BOTTOM, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void TWindow::LayoutControls() {

@@ -3,6 +3,7 @@
 // that fits it, so no handle outlives the object that opened it.
 #include <utility>
 #include <windows.h>
+#include <commctrl.h>
 #include <objbase.h>
 
 namespace glimra {
@@ -51,6 +52,8 @@ template <class H, auto CloseFn> struct TNullInvalidTraits {
 using TIconHolder = THandleHolder<HICON, TNullInvalidTraits<HICON, &DestroyIcon>>;
 using TMenuHolder = THandleHolder<HMENU, TNullInvalidTraits<HMENU, &DestroyMenu>>;
 using TFontHolder = THandleHolder<HFONT, TNullInvalidTraits<HFONT, &DeleteObject>>;
+using TImageListHolder =
+    THandleHolder<HIMAGELIST, TNullInvalidTraits<HIMAGELIST, &ImageList_Destroy>>;
 using TBrushHolder = THandleHolder<HBRUSH, TNullInvalidTraits<HBRUSH, &DeleteObject>>;
 using TWinEventHookHolder =
     THandleHolder<HWINEVENTHOOK, TNullInvalidTraits<HWINEVENTHOOK, &UnhookWinEvent>>;

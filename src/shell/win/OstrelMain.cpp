@@ -6,6 +6,7 @@
 #include "common/BoundedLog.h"
 #include "common/win/Handles.h"
 #include "platform/Application.h"
+#include "platform/DesktopWin.h"
 #include "platform/ErrorGuard.h"
 #include "settings/DataDirectory.h"
 #include "settings/win/FrmMain.h"
@@ -45,7 +46,10 @@ int RunOstrel() {
     TApplication application;
     Tfrm_temp frm_temp(application.Handle());
     TTrayHostLink trayHost(frm_temp);
-    Tfrm_main frm_main(application, trayHost);
+    TSettingsLinks links{"http://www.glimra.co.kr", "www.glimra.co.kr",
+                         "http://www.glimra.co.kr/pg_glimra_play.htm",
+                         [](const std::string& page) { OpenWebPage(page); }};
+    Tfrm_main frm_main(application, trayHost, std::move(links));
     frm_temp.OnOpenSettings = [&frm_main] { frm_main.OpenFromTray(); };
     return application.Run();
 }
