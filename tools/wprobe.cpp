@@ -1,5 +1,6 @@
 // wprobe: looks at and pokes top-level windows from outside, for the end-to-end tests.
 //   wprobe children HWND         one line per descendant control (see ListChildren)
+//   wprobe set-text HWND TEXT    sets a window's or control's text
 //   wprobe list                  one line per top-level window:
 //                                <hwnd>\t<visible 0/1>\t<iconic 0/1>\t<class>\t<title>\t<pid>
 //   wprobe find CLASS [TITLE]    hwnds of the top-level windows matching exactly, one per line
@@ -318,6 +319,20 @@ int ListChildren(const wchar_t* hwndText) {
     return kOk;
 }
 
+// Sets a control's text the way a user's typing ends up (an edit sends its change notice).
+int SetText(const wchar_t* hwndText, const wchar_t* text) {
+    HWND hwnd = nullptr;
+    if (!ParseHwnd(hwndText, hwnd))
+        return kUsage;
+    if (!IsWindow(hwnd))
+        return kNotFound;
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text),
+                               SMTO_ABORTIFHUNG, 5000, &result)
+               ? kOk
+               : kNotFound;
+}
+
 int HotKeyHeld(const wchar_t* keyText, const wchar_t* modifiersText) {
     const UINT key = static_cast<UINT>(std::wcstoul(keyText, nullptr, 0));
     const UINT modifiers =
@@ -335,7 +350,8 @@ int BroadcastTaskbarCreated() {
 }
 
 int Usage() {
-    std::fputs("usage: wprobe list | children HWND | find CLASS [TITLE] | post-close HWND | show "
+    std::fputs("usage: wprobe list | children HWND | set-text HWND TEXT | find CLASS [TITLE] | "
+               "post-close HWND | show "
                "HWND CMD | "
                "query-end-session HWND | post HWND MSG WPARAM LPARAM | dialog TITLE | "
                "answer TITLE ID | volume | set-volume N | rect HWND | text HWND | "
@@ -367,6 +383,8 @@ int Run(int argc, wchar_t** argv) {
         return ListWindows();
     if (verb == L"children" && argc == 3)
         return ListChildren(argv[2]);
+    if (verb == L"set-text" && argc == 4)
+        return SetText(argv[2], argv[3]);
     if (verb == L"find" && (argc == 3 || argc == 4))
         return FindWindows(argv[2], argc == 4 ? argv[3] : nullptr);
     if (verb == L"post-close" && argc == 3)

@@ -202,6 +202,62 @@ def window_states(hwnds):
     return {w.hwnd: w for w in list_windows() if w.hwnd in wanted}
 
 
+@dataclass(frozen=True)
+class Control:
+    hwnd: int
+    id: int
+    cls: str
+    visible: bool
+    enabled: bool
+    check: int  # BM_GETCHECK of a button, -1 for other controls
+    rect: tuple
+    text: str
+
+
+BM_CLICK = 0xF5
+TCM_SETCURFOCUS = 0x1330
+WM_COMMAND = 0x0111
+
+
+def controls_of(hwnd):
+    """Every control inside the window, in the order the system lists them."""
+    controls = []
+    for line in wprobe("children", hex(hwnd)).splitlines():
+        fields = line.split("\t")
+        if len(fields) != 8:
+            continue
+        handle, ident, cls, visible, enabled, check, rect, text = fields
+        controls.append(Control(int(handle, 16), int(ident), _unescape(cls), visible == "1",
+                                enabled == "1", int(check), tuple(int(v) for v in rect.split()),
+                                _unescape(text)))
+    return controls
+
+
+def control(hwnd, text=None, cls=None, nth=0, ident=None):
+    """The nth control of the window with that text (and class, or id), waiting for it."""
+    def found():
+        matches = [c for c in controls_of(hwnd)
+                   if (text is None or c.text == text) and (cls is None or c.cls.lower() == cls.lower())
+                   and (ident is None or c.id == ident)]
+        return matches[nth] if len(matches) > nth else None
+
+    return wait_until(found, f"control {text!r} {cls or ''} #{nth}")
+
+
+def control_now(window, ctl):
+    """The control's state now."""
+    return next(c for c in controls_of(window) if c.hwnd == ctl.hwnd)
+
+
+def click(ctl):
+    """What a mouse click on a button, check box or radio button does."""
+    wprobe("post", hex(ctl.hwnd), hex(BM_CLICK), "0", "0")
+
+
+def set_text(ctl, text):
+    wprobe("set-text", hex(ctl.hwnd), text)
+
+
 def write_options(folder, options, name="Ostrel060216.ini"):
     """The options file as the program reads it: section [option], code page 949, CRLF."""
     lines = ["[option]"] + [f"{key}={value}" for key, value in options.items()]
