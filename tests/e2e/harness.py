@@ -134,26 +134,33 @@ def _unescape(text):
     return "".join(out)
 
 
-def wprobe_run(*args, timeout=60):
-    """Runs wprobe.exe to its end and returns the finished process, whatever its exit code.
+def wine_run(program, *args, timeout=60):
+    """Runs a Windows program to its end and returns the finished process, whatever its exit
+    code.
 
     Output goes through files, never pipes: a Wine program that finds the desktop gone (Wine
     closes it a few seconds after its last window) starts a new desktop process, which keeps the
     starter's error handle for as long as it lives. Reading a pipe to its end would then wait for
-    that process; waiting for wprobe itself does not.
+    that process; waiting for the program itself does not.
     """
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        proc = subprocess.Popen([WINE, str(BUILD_BIN / "wprobe.exe"), *args],
+        proc = subprocess.Popen([WINE, str(program), *args],
                                 stdin=subprocess.DEVNULL, stdout=out, stderr=err)
         try:
             code = proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
-            raise AssertionError(f"wprobe {' '.join(args)} still running after {timeout} s") from None
+            raise AssertionError(f"{Path(program).name} {' '.join(args)} still running after "
+                                 f"{timeout} s") from None
         out.seek(0)
         err.seek(0)
         return subprocess.CompletedProcess(proc.args, code, out.read(), err.read())
+
+
+def wprobe_run(*args, timeout=60):
+    """Runs wprobe.exe to its end and returns the finished process, whatever its exit code."""
+    return wine_run(BUILD_BIN / "wprobe.exe", *args, timeout=timeout)
 
 
 def wprobe(*args, check=True):
@@ -278,6 +285,37 @@ def read_options(folder, name="Ostrel060216.ini"):
             key, value = line.split("=", 1)
             options[key.strip()] = value.strip()
     return options
+
+
+def _wine_reg(*args):
+    result = wine_run("reg", *args)
+    return result.returncode == 0
+
+
+def registry_value(key, name):
+    """The text of a REG_SZ value; None when the value or its key is missing. Read through an
+    export: reg.exe's query writes in the console code page, an export is UTF-16 whatever the
+    text."""
+    with tempfile.TemporaryDirectory(prefix="glimra-reg-") as folder:
+        exported = Path(folder) / "key.reg"
+        if not _wine_reg("export", key, windows_path(exported), "/y"):
+            return None
+        text = exported.read_bytes().decode("utf-16")
+    # A .reg file escapes backslashes and quotation marks in the data with a backslash.
+    line = re.search(r'^"' + re.escape(name) + r'"="((?:[^"\\]|\\.)*)"\r?$', text,
+                     re.MULTILINE | re.IGNORECASE)
+    return re.sub(r"\\(.)", r"\1", line.group(1)) if line else None
+
+
+def set_registry_value(key, name, data):
+    """Writes a REG_SZ value, creating the key when it is missing."""
+    if not _wine_reg("add", key, "/v", name, "/t", "REG_SZ", "/d", data, "/f"):
+        raise AssertionError(f"reg add {key} /v {name} failed")
+
+
+def delete_registry_value(key, name):
+    """Removes the value if it is there."""
+    _wine_reg("delete", key, "/v", name, "/f")
 
 
 def message_box_text(title="알림말", timeout=DEADLINE):

@@ -57,6 +57,8 @@ using TImageListHolder =
 using TBrushHolder = THandleHolder<HBRUSH, TNullInvalidTraits<HBRUSH, &DeleteObject>>;
 using TWinEventHookHolder =
     THandleHolder<HWINEVENTHOOK, TNullInvalidTraits<HWINEVENTHOOK, &UnhookWinEvent>>;
+// A registry key this program opened; never one of the predefined roots (HKEY_LOCAL_MACHINE ...).
+using TRegKeyHolder = THandleHolder<HKEY, TNullInvalidTraits<HKEY, &RegCloseKey>>;
 
 // A COM interface pointer that releases its reference when it goes.
 template <class I> class TComPtr {

@@ -207,8 +207,12 @@ void Tfrm_main::RebindHotKey() {
     trigger_->RegisterTriggerKey();
 }
 
-// The autostart entry is written by its own module once it exists.
-void Tfrm_main::AutostartChanged(bool) {}
+// Guarded here, not only by the caller: an entry the registry refuses must not cut short the
+// options load that set the box, nor the start step after it.
+void Tfrm_main::AutostartChanged(bool registered) {
+    RunGuarded([&] { CheckAutoClick(runKey_, ExecutableDirectory(), registered); },
+               [] { return std::string("Tfrm_main autostart entry"); });
+}
 
 // The hide pass takes the window down whatever becomes of the save: a settings window left
 // standing on a cleared screen is the one thing the user must not see. A failed save is noted

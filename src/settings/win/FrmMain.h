@@ -22,6 +22,7 @@
 #include "platform/Window.h"
 #include "settings/Options.h"
 #include "settings/OptionsStore.h"
+#include "settings/win/AutostartWin.h"
 
 namespace glimra {
 
@@ -174,6 +175,7 @@ private:
     TTimerSwitchOf mouseTimerSwitch_{MouseDetectTimer};
     TTimerSwitchOf hotKeyRetrySwitch_{HotKeyRetryTimer};
     std::unique_ptr<THotKeyBinding> hotKeyBinding_;
+    TWinRunKey runKey_;
 };
 
 } // namespace glimra
