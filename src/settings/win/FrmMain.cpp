@@ -8,6 +8,8 @@
 #include "platform/ErrorGuard.h"
 #include "platform/SystemError.h"
 #include "settings/DataDirectory.h"
+#include "settings/ListFile.h"
+#include "settings/UserLists.h"
 #include "settings/win/PicturesStub.h"
 
 namespace glimra {
@@ -117,13 +119,14 @@ void Tfrm_main::LoadLists() {
 }
 
 void Tfrm_main::ShowLists() {
-    const TEngineOptions& engine = options_.Engine();
-    ProgramListView->Clear();
-    for (const std::string& name : engine.ProgramList)
-        ProgramListView->AddItem(name, kProgramImage);
-    TitleList->Clear();
-    for (const std::string& word : engine.TitleList)
-        TitleList->AddItem(word, kTitleWordImage);
+    ShowList(*ProgramListView, options_.Engine().ProgramList, kProgramListImageIndex);
+    ShowList(*TitleList, options_.Engine().TitleList, kTitleListImageIndex);
+}
+
+void Tfrm_main::ShowList(TListView& list, const std::vector<std::string>& items, int imageIndex) {
+    list.Clear();
+    for (const std::string& item : items)
+        list.AddItem(item, imageIndex);
 }
 
 // The list views are what the user edits; the engine reads the model's copy.
@@ -134,12 +137,13 @@ void Tfrm_main::TakeLists() {
 }
 
 void Tfrm_main::SaveProgramList() {
-    SaveListFile(ProgramListFilePath(), "ProgramListView", options_.Engine().ProgramList,
-                 kProgramImage);
+    SaveListFile(ProgramListFilePath(), kProgramListComponent, options_.Engine().ProgramList,
+                 kProgramListImageIndex);
 }
 
 void Tfrm_main::SaveTitleList() {
-    SaveListFile(TitleListFilePath(), "TitleList", options_.Engine().TitleList, kTitleWordImage);
+    SaveListFile(TitleListFilePath(), kTitleListComponent, options_.Engine().TitleList,
+                 kTitleListImageIndex);
 }
 
 // Adds a program by its executable's name; the file follows at once.
@@ -150,13 +154,13 @@ void Tfrm_main::bntAddClick() {
     const std::optional<std::string> chosen = OpenDialog.Execute(Handle());
     if (!chosen || chosen->empty())
         return;
-    ProgramListView->AddItem(ProgramNameFromPath(*chosen), kProgramImage);
+    ProgramListView->AddItem(ProgramNameFromPath(*chosen), kProgramListImageIndex);
     TakeLists();
     SaveProgramList();
 }
 
 void Tfrm_main::bntDeleteClick() {
-    DeleteFirstSelected(*ProgramListView);
+    DeleteFirstSelectedOf(*ProgramListView, options_.Engine().ProgramList, kProgramListImageIndex);
 }
 
 void Tfrm_main::bnttitleAddClick() {
@@ -164,24 +168,23 @@ void Tfrm_main::bnttitleAddClick() {
 }
 
 void Tfrm_main::AddTitleWord(const std::string& word) {
-    TitleList->AddItem(word, kTitleWordImage);
+    TitleList->AddItem(word, kTitleListImageIndex);
     TakeLists();
 }
 
 void Tfrm_main::bntTitleDelClick() {
-    DeleteFirstSelected(*TitleList);
+    DeleteFirstSelectedOf(*TitleList, options_.Engine().TitleList, kTitleListImageIndex);
 }
 
 // Only the first selected item goes; the file catches up at the next close.
-void Tfrm_main::DeleteFirstSelected(TListView& list) {
-    const std::vector<int> selected = list.SelectedIndexes();
-    if (selected.empty()) {
+void Tfrm_main::DeleteFirstSelectedOf(TListView& list, std::vector<std::string>& items,
+                                      int imageIndex) {
+    if (!DeleteFirstSelected(items, list.SelectedIndexes())) {
         MessageBoxW(Handle(), L"먼저, 리스트에서 삭제할 항목을 선택하셔야 합니다.", L"알림말",
                     MB_OK | MB_ICONWARNING);
         return;
     }
-    list.DeleteItem(selected.front());
-    TakeLists();
+    ShowList(list, items, imageIndex);
 }
 
 // Picks the program that a hide starts. The dialog keeps this title for the program list's add.

@@ -21,6 +21,7 @@
 #include "platform/WinList.h"
 #include "platform/Window.h"
 #include "settings/Options.h"
+#include "settings/ListFile.h"
 #include "settings/OptionsStore.h"
 #include "settings/win/AutostartWin.h"
 
@@ -66,10 +67,6 @@ protected:
     void DpiChanged() override;
 
 private:
-    // The lists' images in ImageList1.
-    static constexpr int kProgramImage = 4;
-    static constexpr int kTitleWordImage = 7;
-
     // Building the pages (FrmMainPages.cpp).
     void CreateControls();
     void CreateOptionsPage(TWindow& page);
@@ -94,7 +91,8 @@ private:
     void bntDeleteClick();
     void bnttitleAddClick();
     void bntTitleDelClick();
-    void DeleteFirstSelected(TListView& list);
+    void DeleteFirstSelectedOf(TListView& list, std::vector<std::string>& items, int imageIndex);
+    static void ShowList(TListView& list, const std::vector<std::string>& items, int imageIndex);
     void bntFindClick();
     void lbl_infoClick();
     void lbl_info2Click();

@@ -27,13 +27,4 @@ namespace glimra {
 inline void ShowTitleAddDialog(HWND, std::function<void(const std::string&)>) {}
 inline void ShowWindowTitleHelp(HWND) {}
 inline void ShowMouseCornerHelp(HWND) {}
-inline std::vector<std::string> LoadListFile(const std::string&) {
-    return {};
-}
-inline void SaveListFile(const std::string&, const std::string&, const std::vector<std::string>&,
-                         int) {}
-inline std::string ProgramNameFromPath(const std::string& path) {
-    const auto slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 } // namespace glimra
