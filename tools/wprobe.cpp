@@ -424,6 +424,8 @@ int Run(int argc, wchar_t** argv) {
 int wmain(int argc, wchar_t** argv) {
     // Binary mode: the UTF-8 bytes reach the Linux pipe unchanged, with plain LF line ends.
     _setmode(_fileno(stdout), _O_BINARY);
+    // Rectangles in real pixels at every DPI, as xdotool and the screenshots see them.
+    SetProcessDPIAware();
     const int code = glimra::Run(argc, argv);
     std::fflush(stdout);
     return code;
