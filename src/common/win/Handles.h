@@ -51,14 +51,20 @@ template <class H, auto CloseFn> struct TNullInvalidTraits {
 
 using TIconHolder = THandleHolder<HICON, TNullInvalidTraits<HICON, &DestroyIcon>>;
 using TMenuHolder = THandleHolder<HMENU, TNullInvalidTraits<HMENU, &DestroyMenu>>;
-using TFontHolder = THandleHolder<HFONT, TNullInvalidTraits<HFONT, &DeleteObject>>;
-using TImageListHolder =
-    THandleHolder<HIMAGELIST, TNullInvalidTraits<HIMAGELIST, &ImageList_Destroy>>;
-using TBrushHolder = THandleHolder<HBRUSH, TNullInvalidTraits<HBRUSH, &DeleteObject>>;
 using TWinEventHookHolder =
     THandleHolder<HWINEVENTHOOK, TNullInvalidTraits<HWINEVENTHOOK, &UnhookWinEvent>>;
 // A registry key this program opened; never one of the predefined roots (HKEY_LOCAL_MACHINE ...).
 using TRegKeyHolder = THandleHolder<HKEY, TNullInvalidTraits<HKEY, &RegCloseKey>>;
+using TImageListHolder =
+    THandleHolder<HIMAGELIST, TNullInvalidTraits<HIMAGELIST, &ImageList_Destroy>>;
+// A memory device context of our own (CreateCompatibleDC); a window's DC goes back by ReleaseDC.
+using TMemoryDcHolder = THandleHolder<HDC, TNullInvalidTraits<HDC, &DeleteDC>>;
+// Pens, brushes, fonts and bitmaps all go by DeleteObject, once no device context holds them.
+template <class H> using TGdiObjectHolder = THandleHolder<H, TNullInvalidTraits<H, &DeleteObject>>;
+using TFontHolder = TGdiObjectHolder<HFONT>;
+using TBitmapHolder = TGdiObjectHolder<HBITMAP>;
+using TPenHolder = TGdiObjectHolder<HPEN>;
+using TBrushHolder = TGdiObjectHolder<HBRUSH>;
 
 // A COM interface pointer that releases its reference when it goes.
 template <class I> class TComPtr {

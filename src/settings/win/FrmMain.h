@@ -82,6 +82,7 @@ private:
     void ShowOptions();
     void ShowEnabling();
     void TakeRadioButtons();
+    void ShowOptionIcons();
     // The user lists.
     void ShowLists();
     void TakeLists();

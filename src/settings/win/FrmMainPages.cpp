@@ -4,7 +4,7 @@
 #include "common/win/ExecutablePath.h"
 #include "engine/KeyTable.h"
 #include "settings/win/FrmMain.h"
-#include "settings/win/PicturesStub.h"
+#include "settings/win/Pictures.h"
 
 namespace glimra {
 
@@ -77,6 +77,9 @@ const char* const kMessengers[] = {" MSN 메신저",  " Nate On 메신저", " �
                                    " 다음 메신저", " 타키 메신저",    " Skype 메신저"};
 const char* const kPlayers[] = {" 곰플레이어", " 윈도우 미디어 플레이어", " KMPlayer",
                                 "afreeca 플레이어"};
+constexpr int kMessengerImages[] = {kImageMsn,  kImageNateOn, kImageBuddyBuddy,
+                                    kImageDaum, kImageTaki,   kImageSkype};
+constexpr int kPlayerImages[] = {kImageGomPlayer, kImageMediaPlayer, kImageKmPlayer, kImageAfreeca};
 
 } // namespace
 
@@ -100,8 +103,7 @@ void Tfrm_main::CreateControls() {
 void Tfrm_main::CreateImages() {
     ImageList1.reset(CreateSettingsImageList(Dpi()));
     smallIcons_.clear();
-    for (TSmallIcon icon :
-         {TSmallIcon::kHotKey, TSmallIcon::kExplorer, TSmallIcon::kSound, TSmallIcon::kProgram})
+    for (TSmallIcon icon : {TSmallIcon::Internet, TSmallIcon::Speaker, TSmallIcon::Glimra})
         smallIcons_.emplace_back(CreateSmallIcon(icon, Dpi()));
     programIcon_.reset(LoadProgramIcon(Scale(32)));
 }
@@ -152,7 +154,7 @@ void Tfrm_main::CreateTargetGroup(TWindow& page) {
     for (size_t i = 0; i < std::size(kPlayers); ++i)
         ListView2->AddItem(kPlayers[i], kPlayerImages[i]);
 
-    // These three captions start with blanks that their icons fill, at left 32 of the group.
+    // These three captions start with blanks that their icons fill.
     Check_explorer =
         &AddOptionBox(page, kCheckExplorer, Inside(group, 13, 199),
                       "      인터넷 익스플로어 모든창 감추기", TCheckBoxId::Check_explorer);
@@ -160,9 +162,7 @@ void Tfrm_main::CreateTargetGroup(TWindow& page) {
                                 "      사운드 볼륨 음소거 시키기", TCheckBoxId::Check_sound);
     Check_glimra = &AddOptionBox(page, kCheckGlimra, Inside(group, 13, 244),
                                  "      Glimra 프로그램 감추기", TCheckBoxId::Check_glimra);
-    Check_explorer->SetLeadingIcon(smallIcons_[1].get(), 32 - 13);
-    Check_sound->SetLeadingIcon(smallIcons_[2].get(), 32 - 13);
-    Check_glimra->SetLeadingIcon(smallIcons_[3].get(), 32 - 13);
+    ShowOptionIcons();
 
     AddOptionBox(page, kCheckExename, Inside(group, 13, 267), "지정 프로그램 감추기",
                  TCheckBoxId::Check_exename);
@@ -197,11 +197,9 @@ void Tfrm_main::CreateShowHideGroup(TWindow& page) {
     const TRect96 group{7, 458, 357, 187};
     page.Add<TGroupBox>(kGroupBox2, group, "보이기 / 감추기 설정");
 
-    page.Add<TPicture>(kHotKeyIcon, Inside(group, 12, 21, 16, 16),
-                       [this](HDC dc, const RECT& r, int) {
-                           DrawIconEx(dc, r.left, r.top, smallIcons_[0].get(), r.right - r.left,
-                                      r.bottom - r.top, 0, nullptr, DI_NORMAL);
-                       });
+    page.Add<TPicture>(
+        kHotKeyIcon, Inside(group, 12, 21, 16, 16),
+        [](HDC dc, const RECT& r, int dpi) { PaintSmallIcon(TSmallIcon::Key, dc, r, dpi); });
     page.Add<TLabel>(kHotKeyLabel, Inside(group, 35, 23), "단축키 :");
     AddOptionBox(page, kChkCtrl1, Inside(group, 89, 21), "Ctrl + ", TCheckBoxId::chkCtrl1);
     cboHotkey1 = &page.Add<TComboBox>(kCboHotkey1, Inside(group, 143, 19, 101, 20));
@@ -342,6 +340,14 @@ void Tfrm_main::ShowEnabling() {
     bntDelete->SetEnabled(options_.ProgramListButtonsEnabled());
 }
 
+// The icons sit in the blanks at the start of the captions, at left 32 of the group.
+void Tfrm_main::ShowOptionIcons() {
+    constexpr int offset = 32 - 13;
+    Check_explorer->SetLeadingIcon(smallIcons_[0].get(), offset);
+    Check_sound->SetLeadingIcon(smallIcons_[1].get(), offset);
+    Check_glimra->SetLeadingIcon(smallIcons_[2].get(), offset);
+}
+
 void Tfrm_main::TakeRadioButtons() {
     TEngineOptions& engine = options_.Engine();
     engine.RadioChatWindow = RadioChatWindow->Checked();
@@ -358,9 +364,7 @@ void Tfrm_main::DpiChanged() {
     CreateImages();
     for (TListView* list : {ListView1, ListView2, ProgramListView, TitleList})
         list->SetSmallImages(ImageList1.get());
-    Check_explorer->SetLeadingIcon(smallIcons_[1].get(), 32 - 13);
-    Check_sound->SetLeadingIcon(smallIcons_[2].get(), 32 - 13);
-    Check_glimra->SetLeadingIcon(smallIcons_[3].get(), 32 - 13);
+    ShowOptionIcons();
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 
