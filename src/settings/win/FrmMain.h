@@ -4,6 +4,7 @@
 // controls edit.
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +84,8 @@ private:
     void ShowEnabling();
     void TakeRadioButtons();
     void ShowOptionIcons();
+    void PaintKnownPrograms(HDC dc, const RECT& bounds, int dpi, std::span<const char* const> names,
+                            std::span<const int> images);
     // The user lists.
     void ShowLists();
     void TakeLists();
@@ -140,8 +143,6 @@ private:
     TComboBox* cboHotkey1 = nullptr;
     TEdit* Edit1 = nullptr;
     TEdit* Edit2 = nullptr;
-    TListView* ListView1 = nullptr;
-    TListView* ListView2 = nullptr;
     TListView* ProgramListView = nullptr;
     TListView* TitleList = nullptr;
     TButton* bntAdd = nullptr;

@@ -2,6 +2,7 @@
 // or group), bound to the options model.
 #include "common/VersionText.h"
 #include "common/win/ExecutablePath.h"
+#include "common/win/WideText.h"
 #include "engine/KeyTable.h"
 #include "settings/win/FrmMain.h"
 #include "settings/win/Pictures.h"
@@ -19,10 +20,8 @@ enum TControlId : int {
     kCheckMessenger,
     kRadioChatOnly,
     kRadioChatWindow,
-    kListView1Frame,
     kListView1,
     kCheckPlayer,
-    kListView2Frame,
     kListView2,
     kCheckExplorer,
     kCheckSound,
@@ -136,23 +135,17 @@ void Tfrm_main::CreateTargetGroup(TWindow& page) {
         radio->OnClick = [this] { TakeRadioButtons(); };
 
     // The catalogue's messengers and players, for the eye only.
-    auto& frame1 =
-        page.Add<TPanel>(kListView1Frame, Inside(group, 31, 56, 298, 63), RGB(255, 255, 255));
-    ListView1 = &frame1.Host().Add<TListView>(kListView1, TRect96{2, 2, 294, 59},
-                                              TListView::TView::kSmallIcons, false);
-    ListView1->SetSmallImages(ImageList1.get());
-    for (size_t i = 0; i < std::size(kMessengers); ++i)
-        ListView1->AddItem(kMessengers[i], kMessengerImages[i]);
+    page.Add<TPicture>(kListView1, Inside(group, 31, 56, 298, 63),
+                       [this](HDC dc, const RECT& r, int dpi) {
+                           PaintKnownPrograms(dc, r, dpi, kMessengers, kMessengerImages);
+                       });
 
     AddOptionBox(page, kCheckPlayer, Inside(group, 13, 127), "동영상 플레이어 감추기",
                  TCheckBoxId::Check_Player);
-    auto& frame2 =
-        page.Add<TPanel>(kListView2Frame, Inside(group, 31, 146, 298, 46), RGB(255, 255, 255));
-    ListView2 = &frame2.Host().Add<TListView>(kListView2, TRect96{2, 2, 294, 42},
-                                              TListView::TView::kSmallIcons, false);
-    ListView2->SetSmallImages(ImageList1.get());
-    for (size_t i = 0; i < std::size(kPlayers); ++i)
-        ListView2->AddItem(kPlayers[i], kPlayerImages[i]);
+    page.Add<TPicture>(kListView2, Inside(group, 31, 146, 298, 46),
+                       [this](HDC dc, const RECT& r, int dpi) {
+                           PaintKnownPrograms(dc, r, dpi, kPlayers, kPlayerImages);
+                       });
 
     // These three captions start with blanks that their icons fill.
     Check_explorer =
@@ -308,6 +301,31 @@ void Tfrm_main::CreateAboutPage(TWindow& page) {
     };
 }
 
+// The known programs in two columns on white, row by row, each with its small image: drawn, so
+// that every DPI shows the same rows.
+void Tfrm_main::PaintKnownPrograms(HDC dc, const RECT& bounds, int dpi,
+                                   std::span<const char* const> names,
+                                   std::span<const int> images) {
+    FillRect(dc, &bounds, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const int rowHeight = ScaleForDpi(19, dpi);
+    const int icon = ScaleForDpi(kSmallIconSize, dpi);
+    const int columnWidth = (bounds.right - bounds.left - ScaleForDpi(4, dpi)) / 2;
+    HGDIOBJ oldFont = SelectObject(dc, Font(TFontStyle::kNormal));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    for (size_t i = 0; i < names.size(); ++i) {
+        const int left = bounds.left + ScaleForDpi(4, dpi) + static_cast<int>(i % 2) * columnWidth;
+        const int top = bounds.top + ScaleForDpi(2, dpi) + static_cast<int>(i / 2) * rowHeight;
+        ImageList_DrawEx(ImageList1.get(), images[i], dc, left, top + (rowHeight - icon) / 2, icon,
+                         icon, CLR_NONE, CLR_NONE, ILD_TRANSPARENT);
+        RECT text{left + icon + ScaleForDpi(2, dpi), top, left + columnWidth, top + rowHeight};
+        const std::wstring name = Utf8ToWide(names[i]);
+        DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &text,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+    SelectObject(dc, oldFont);
+}
+
 // ---- controls ↔ options model ------------------------------------------------------------------
 
 // After a load: every control shows the model. Nothing the controls fire meanwhile goes back.
@@ -362,7 +380,7 @@ void Tfrm_main::TakeRadioButtons() {
 
 void Tfrm_main::DpiChanged() {
     CreateImages();
-    for (TListView* list : {ListView1, ListView2, ProgramListView, TitleList})
+    for (TListView* list : {ProgramListView, TitleList})
         list->SetSmallImages(ImageList1.get());
     ShowOptionIcons();
     InvalidateRect(Handle(), nullptr, TRUE);
