@@ -6,8 +6,8 @@ written here; the fall-back to the user's key is covered by the settings tests.
 
 import unittest
 
-from harness import (OstrelTestCase, delete_registry_value, registry_value, set_registry_value,
-                     wait_until, windows_path)
+from harness import (OstrelTestCase, click, control, delete_registry_value, registry_value,
+                     set_registry_value, wait_until, windows_path)
 from test_trust_hotkey import hotkey_held
 
 MACHINE_RUN = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Run"
@@ -57,6 +57,19 @@ class AutostartTest(OstrelTestCase):
         self.wait_start_step_done()
         self.assertEqual(registry_value(MACHINE_RUN, VALUE), earlier)
         self.quit_ostrel(program)
+
+    def test_the_box_removes_the_entry_at_once_and_writes_it_again(self):
+        install = self.install_folder()
+        self.start_ostrel(options={"BeforeExcute": "1"}, install=install)
+        self.wait_start_step_done()
+        entry = '"' + windows_path(install) + '\\Brambex.exe"'
+        self.assert_entry_becomes(entry)
+        settings = self.open_settings()
+        box = control(settings.hwnd, "윈도우 시작시 자동 실행(&A)", "Button")
+        click(box)
+        self.assert_entry_becomes(None)
+        click(box)
+        self.assert_entry_becomes(entry)
 
 
 if __name__ == "__main__":
