@@ -4,6 +4,8 @@
 #   wine_env_start BUILD_DIR   # exports DISPLAY, WINEPREFIX, LOCPATH, LANG, ... and installs traps
 #   ...run programs under wine...
 #   wine_env_stop              # also runs from the EXIT trap, so an early exit still cleans up
+# GLIMRA_WINE_DPI=144 (or 120, 192, ...) makes the prefix's screen that many dots per inch, to see
+# the windows scaled; unset, the screen has Wine's 96.
 # Xvfb runs as a background job of the calling shell: wait for programs by PID, never with a bare
 # `wait`, which would wait for Xvfb too.
 
@@ -65,10 +67,33 @@ EOF
   export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$file"
 }
 
+# The Korean UI faces the windows ask for, mapped onto the Nanum font that Debian has. A .reg file
+# in UTF-16 carries the Hangul value names whatever the locale of the importing command.
+wine_env__font_replacements() {
+  local prefix=$1 face
+  local file="$prefix/drive_c/glimra-fonts.reg"
+  {
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+    for face in "굴림" "맑은 고딕" "Gulim" "Malgun Gothic"; do
+      printf '"%s"="NanumGothic"\r\n' "$face"
+    done
+  } | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$file" || return 1
+  wine regedit /S 'C:\glimra-fonts.reg' </dev/null >/dev/null 2>&1
+  local rc=$?
+  rm -f "$file"
+  return $rc
+}
+
+# What a template holds; a template made by an older recipe is made again.
+WINE_ENV_TEMPLATE_RECIPE="2: unmanaged windows, marlett, Korean faces on NanumGothic"
+
 # Booting a prefix takes 10+ s; a template booted once per build tree costs 1 s to copy afterwards.
+# The template is the same for every DPI: the DPI goes into each copy (wine_env__dpi).
 wine_env__template() {
   local template="$1/wineprefix-template"
-  [ -f "$template/system.reg" ] && [ -f "$template/.glimra-ready" ] && return 0
+  [ -f "$template/system.reg" ] &&
+    [ "$(cat "$template/.glimra-ready" 2>/dev/null)" = "$WINE_ENV_TEMPLATE_RECIPE" ] && return 0
   local tmp="$template.tmp.$$"
   rm -rf "$tmp"
   wine_env__log "creating Wine prefix template (once per build tree)"
@@ -79,6 +104,7 @@ wine_env__template() {
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
       </dev/null >/dev/null 2>&1
     cp /usr/share/wine/fonts/marlett.ttf "$tmp/drive_c/windows/Fonts/"
+    wine_env__font_replacements "$tmp" || exit 1
     wineserver -k 2>/dev/null || true
     wineserver -w
   ) || { rm -rf "$tmp"; return 1; }
@@ -87,9 +113,24 @@ wine_env__template() {
     rm -rf "$tmp"
     return 1
   fi
-  touch "$tmp/.glimra-ready"
+  printf '%s' "$WINE_ENV_TEMPLATE_RECIPE" >"$tmp/.glimra-ready"
   rm -rf "$template"
   mv "$tmp" "$template"
+}
+
+# Wine 8 takes the screen's DPI from HKCU\Control Panel\Desktop LogPixels (falling back to
+# HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts LogPixels). Each process
+# reads it when it starts, so it is set before the first program of the prefix runs.
+wine_env__dpi() {
+  local dpi=${GLIMRA_WINE_DPI:-}
+  [ -n "$dpi" ] || return 0
+  if ! [[ "$dpi" =~ ^[0-9]+$ ]] || [ "$dpi" -lt 96 ] || [ "$dpi" -gt 480 ]; then
+    wine_env__log "GLIMRA_WINE_DPI must be a number from 96 to 480, not '$dpi'"
+    return 1
+  fi
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+    </dev/null >/dev/null 2>&1 || { wine_env__log "could not set the DPI"; return 1; }
+  wine_env__log "screen at $dpi DPI"
 }
 
 wine_env_start() {
@@ -129,6 +170,7 @@ wine_env__prepare() {
   # Wine's services must start before the first test: otherwise they inherit that test's output
   # pipe and ctest waits for it forever.
   wineserver -p
+  wine_env__dpi || return 1
   wine wineboot </dev/null >/dev/null 2>&1
   wine_env__log "ready: DISPLAY=$DISPLAY WINEPREFIX=$WINEPREFIX"
 }

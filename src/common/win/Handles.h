@@ -3,6 +3,7 @@
 // that fits it, so no handle outlives the object that opened it.
 #include <utility>
 #include <windows.h>
+#include <commctrl.h>
 #include <objbase.h>
 
 namespace glimra {
@@ -54,6 +55,16 @@ using TFontHolder = THandleHolder<HFONT, TNullInvalidTraits<HFONT, &DeleteObject
 using TBrushHolder = THandleHolder<HBRUSH, TNullInvalidTraits<HBRUSH, &DeleteObject>>;
 using TWinEventHookHolder =
     THandleHolder<HWINEVENTHOOK, TNullInvalidTraits<HWINEVENTHOOK, &UnhookWinEvent>>;
+using TImageListHolder =
+    THandleHolder<HIMAGELIST, TNullInvalidTraits<HIMAGELIST, &ImageList_Destroy>>;
+// A memory device context of our own (CreateCompatibleDC); a window's DC goes back by ReleaseDC.
+using TMemoryDcHolder = THandleHolder<HDC, TNullInvalidTraits<HDC, &DeleteDC>>;
+// Pens, brushes, fonts and bitmaps all go by DeleteObject, once no device context holds them.
+template <class H> using TGdiObjectHolder = THandleHolder<H, TNullInvalidTraits<H, &DeleteObject>>;
+using TFontHolder = TGdiObjectHolder<HFONT>;
+using TBitmapHolder = TGdiObjectHolder<HBITMAP>;
+using TPenHolder = TGdiObjectHolder<HPEN>;
+using TBrushHolder = TGdiObjectHolder<HBRUSH>;
 
 // A COM interface pointer that releases its reference when it goes.
 template <class I> class TComPtr {
