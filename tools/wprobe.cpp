@@ -13,7 +13,9 @@
 //   wprobe set-volume N          sets the master volume
 //   wprobe rect HWND             the window's screen rectangle: <left> <top> <right> <bottom>
 //   wprobe text HWND             the text a window gives when asked (WM_GETTEXT), e.g. what a
-//                                tooltip or balloon of another program shows
+//                                tooltip or balloon of another program shows, or an edit holds
+//   wprobe children HWND         one line per child window, all levels, in Z order:
+//                                <hwnd>\t<control id>\t<visible 0/1>\t<class>\t<text>
 //   wprobe tray-icon HWND ID     exit 0 when the shell holds the tray icon ID of window HWND
 //   wprobe tray-icon-remove HWND ID  takes that icon out of the tray, as a shell that lost it
 //   wprobe broadcast-taskbar-created  what a restarted Explorer posts to every top-level window
@@ -251,18 +253,39 @@ int PrintRect(const wchar_t* hwndText) {
     return kOk;
 }
 
-// Asks the window itself, unlike `list`: a tooltip keeps the text it shows out of its caption.
+// Asks the window itself, unlike `list`: a tooltip keeps the text it shows out of its caption,
+// an edit the text it holds.
 int WindowText(const wchar_t* hwndText) {
     HWND hwnd = nullptr;
     if (!ParseHwnd(hwndText, hwnd))
         return kUsage;
-    wchar_t buf[1024] = {};
-    DWORD_PTR copied = 0;
+    DWORD_PTR length = 0;
     if (!IsWindow(hwnd) ||
-        !SendMessageTimeoutW(hwnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf),
+        !SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length))
+        return kNotFound;
+    std::wstring buf(static_cast<size_t>(length) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
                              SMTO_ABORTIFHUNG, 5000, &copied))
         return kNotFound;
-    WriteOut(Escaped(std::wstring(buf, copied < 1024 ? copied : 1023)) + "\n");
+    buf.resize(copied < buf.size() ? static_cast<size_t>(copied) : buf.size() - 1);
+    WriteOut(Escaped(buf) + "\n");
+    return kOk;
+}
+
+// The caption each child keeps (no message is sent): a label's or a button's text.
+int ListChildren(const wchar_t* hwndText) {
+    HWND parent = nullptr;
+    if (!ParseHwnd(hwndText, parent))
+        return kUsage;
+    if (!IsWindow(parent))
+        return kNotFound;
+    std::vector<HWND> children;
+    EnumChildWindows(parent, CollectWindow, reinterpret_cast<LPARAM>(&children));
+    for (HWND child : children)
+        WriteOut(HwndText(child) + "\t" + std::to_string(GetDlgCtrlID(child)) + "\t" +
+                 (IsWindowVisible(child) ? "1" : "0") + "\t" + Escaped(ClassOf(child)) + "\t" +
+                 Escaped(TitleOf(child)) + "\n");
     return kOk;
 }
 
@@ -298,7 +321,7 @@ int BroadcastTaskbarCreated() {
 int Usage() {
     std::fputs("usage: wprobe list | find CLASS [TITLE] | post-close HWND | show HWND CMD | "
                "query-end-session HWND | post HWND MSG WPARAM LPARAM | dialog TITLE | "
-               "answer TITLE ID | volume | set-volume N | rect HWND | text HWND | "
+               "answer TITLE ID | volume | set-volume N | rect HWND | text HWND | children HWND | "
                "tray-icon HWND ID | tray-icon-remove HWND ID | broadcast-taskbar-created | "
                "hotkey-held VK [MODS]\n",
                stderr);
@@ -347,6 +370,8 @@ int Run(int argc, wchar_t** argv) {
         return PrintRect(argv[2]);
     if (verb == L"text" && argc == 3)
         return WindowText(argv[2]);
+    if (verb == L"children" && argc == 3)
+        return ListChildren(argv[2]);
     if (verb == L"tray-icon" && argc == 4)
         return TrayIconCommand(NIM_MODIFY, argv[2], argv[3]);
     if (verb == L"tray-icon-remove" && argc == 4)

@@ -6,6 +6,7 @@
 #include "common/BoundedLog.h"
 #include "common/win/Handles.h"
 #include "platform/Application.h"
+#include "platform/DesktopWin.h"
 #include "platform/ErrorGuard.h"
 #include "settings/DataDirectory.h"
 #include "settings/win/FrmMain.h"
@@ -47,6 +48,8 @@ int RunOstrel() {
     TTrayHostLink trayHost(frm_temp);
     Tfrm_main frm_main(application, trayHost);
     frm_temp.OnOpenSettings = [&frm_main] { frm_main.OpenFromTray(); };
+    frm_temp.HomePage = {"http://www.glimra.co.kr", "www.glimra.co.kr"};
+    frm_temp.OnOpenWebPage = [](const std::string& address) { OpenWebPage(address); };
     return application.Run();
 }
 
