@@ -131,7 +131,72 @@ step_show() {
   shot 4-shown
 }
 
-demo_steps=(step_tray step_windows step_hide step_show)
+probe() { wine "$bin/wprobe.exe" "$@" 2>/dev/null | tr -d '\r'; }
+
+# The first window of CLASS, as wprobe prints it.
+window_of_class() { probe find "$1" | head -n 1; }
+
+# A real click in the middle of the control of window $1 with text $2 (the $3-th such).
+click_control() {
+  local line
+  line=$(probe children "$1" | awk -F'\t' -v text="$2" -v nth="${3:-1}" \
+    '$8 == text && ++seen == nth { print $7; exit }')
+  [ -n "$line" ] || return 0
+  read -r left top right bottom <<<"$line"
+  xdotool mousemove $(((left + right) / 2)) $(((top + bottom) / 2)) click 1
+}
+
+# The window titled $1, once it is up, and its handle.
+wait_for_title() { wait_for_x_window "$(title_regex "$1")" 30; }
+window_titled() { probe list | awk -F'\t' -v title="$1" '$5 == title { print $1; exit }'; }
+
+# The first-run notice comes up by itself on a fresh data folder.
+step_first_run() {
+  wait_for_title "Glimra 처음 시작 알림" || return 0
+  sleep 1
+  shot 0-first-run
+  probe post-close "$(window_titled "Glimra 처음 시작 알림")" >/dev/null
+  sleep 1
+}
+
+step_settings() {
+  local host main tabs page
+  host=$(window_of_class TGlimraTrayIconHost)
+  probe post "$host" 0x8001 1 0x203 >/dev/null # a double click on the tray icon
+  wait_for_title "$(probe list | awk -F'\t' '$4 == "Tfrm_main" { print $5; exit }')" || true
+  sleep 1
+  main=$(window_of_class Tfrm_main)
+  tabs=$(probe children "$main" | awk -F'\t' '$3 == "SysTabControl32" { print $1; exit }')
+  for page in 0 1 2 3; do
+    probe post "$tabs" 0x1330 "$page" 0 >/dev/null # select the page as a click on its tab does
+    sleep 1
+    shot "5-settings-page-$page"
+  done
+  probe post "$tabs" 0x1330 0 0 >/dev/null
+  sleep 0.5
+}
+
+# Each window that the settings page opens (a real click on its button or link label),
+# screenshot, then closed as by its close box.
+open_from_settings() {
+  local text=$1 nth=$2 title=$3 name=$4 main
+  main=$(window_of_class Tfrm_main)
+  click_control "$main" "$text" "$nth"
+  wait_for_title "$title" || return 0
+  sleep 1
+  shot "$name"
+  probe post-close "$(window_titled "$title")" >/dev/null
+  sleep 1
+}
+
+step_settings_windows() {
+  open_from_settings "추가" 2 "감추고 싶은 윈도우 타이틀 추가" 6-title-add
+  open_from_settings "설명보기" 1 "설명" 7-info-title
+  open_from_settings "설명보기" 2 "마우스 좌표 감지 설명" 8-info-mouse
+}
+
+demo_steps=(step_first_run step_tray step_windows step_hide step_show step_settings
+  step_settings_windows)
 
 # ---------------------------------------------------------------------------------------------
 

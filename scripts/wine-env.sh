@@ -18,8 +18,12 @@ wine_env__log() { printf 'wine-env: %s\n' "$*" >&2; }
 # Xvfb picks the display number itself (-displayfd), so parallel runs never race for one.
 wine_env__start_xvfb() {
   local dir=$1 numfile="$1/xvfb.display"
+  # A screen of more dots per inch has more pixels, as real ones do: the same desktop in inches.
+  local dpi=${GLIMRA_WINE_DPI:-96}
+  [[ $dpi =~ ^[0-9]+$ ]] || dpi=96
+  local size="$((1280 * dpi / 96))x$((1024 * dpi / 96))"
   rm -f "$numfile"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numfile" >"$dir/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$numfile" >"$dir/xvfb.log" 2>&1 &
   WINE_ENV_XVFB_PID=$!
   local i
   for ((i = 0; i < 100; i++)); do

@@ -9,6 +9,8 @@
 //   testwin --hotkey VK [--ctrl]
 //       shows the window "hotkey-target", registers VK (Ctrl when asked) through TSysHotKey,
 //       prints "READY" and "HOTKEY <index>" per press; ends on closing the window or after 60 s.
+//   testwin (no arguments)
+//       one window of class TestwinStarted titled with the executable's file name.
 //   testwin --delete-missing
 //       deletes hotkey 0 from an empty TSysHotKey; prints "RAISED" or "NOT RAISED".
 // Output is UTF-8 and flushed per line, so a reading test never waits on a buffer.
@@ -205,6 +207,17 @@ int RunDeleteMissing() {
     return 0;
 }
 
+// Started without arguments, as a program that another one starts: one window of class
+// "TestwinStarted" titled with the executable's file name, so a test sees who was started.
+int RunStartedBare() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const wchar_t* name = wcsrchr(path, L'\\');
+    std::vector<std::wstring> args = {L"--window", L"--class", L"TestwinStarted", L"--title",
+                                      name ? name + 1 : path};
+    return RunWindows(args, 0);
+}
+
 int Run() {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -213,7 +226,7 @@ int Run() {
     std::vector<std::wstring> args(argv + 1, argv + argc);
     LocalFree(argv);
     if (args.empty())
-        return ExitUsage;
+        return RunStartedBare();
     DWORD hangMs = 0;
     if (args.size() > 2 && args[0] == L"--hang-after-ready") {
         hangMs = 1000 * static_cast<DWORD>(std::wcstoul(args[1].c_str(), nullptr, 10));

@@ -1,4 +1,6 @@
 // wprobe: looks at and pokes top-level windows from outside, for the end-to-end tests.
+//   wprobe children HWND         one line per descendant control (see ListChildren)
+//   wprobe set-text HWND TEXT    sets a window's or control's text
 //   wprobe list                  one line per top-level window:
 //                                <hwnd>\t<visible 0/1>\t<iconic 0/1>\t<class>\t<title>\t<pid>
 //   wprobe find CLASS [TITLE]    hwnds of the top-level windows matching exactly, one per line
@@ -14,8 +16,6 @@
 //   wprobe rect HWND             the window's screen rectangle: <left> <top> <right> <bottom>
 //   wprobe text HWND             the text a window gives when asked (WM_GETTEXT), e.g. what a
 //                                tooltip or balloon of another program shows, or an edit holds
-//   wprobe children HWND         one line per child window, all levels, in Z order:
-//                                <hwnd>\t<control id>\t<visible 0/1>\t<class>\t<text>
 //   wprobe tray-icon HWND ID     exit 0 when the shell holds the tray icon ID of window HWND
 //   wprobe tray-icon-remove HWND ID  takes that icon out of the tray, as a shell that lost it
 //   wprobe broadcast-taskbar-created  what a restarted Explorer posts to every top-level window
@@ -273,22 +273,6 @@ int WindowText(const wchar_t* hwndText) {
     return kOk;
 }
 
-// The caption each child keeps (no message is sent): a label's or a button's text.
-int ListChildren(const wchar_t* hwndText) {
-    HWND parent = nullptr;
-    if (!ParseHwnd(hwndText, parent))
-        return kUsage;
-    if (!IsWindow(parent))
-        return kNotFound;
-    std::vector<HWND> children;
-    EnumChildWindows(parent, CollectWindow, reinterpret_cast<LPARAM>(&children));
-    for (HWND child : children)
-        WriteOut(HwndText(child) + "\t" + std::to_string(GetDlgCtrlID(child)) + "\t" +
-                 (IsWindowVisible(child) ? "1" : "0") + "\t" + Escaped(ClassOf(child)) + "\t" +
-                 Escaped(TitleOf(child)) + "\n");
-    return kOk;
-}
-
 // With no flags, a modify changes nothing and succeeds exactly when the shell holds the icon.
 int TrayIconCommand(DWORD command, const wchar_t* hwndText, const wchar_t* idText) {
     HWND hwnd = nullptr;
@@ -300,6 +284,58 @@ int TrayIconCommand(DWORD command, const wchar_t* hwndText, const wchar_t* idTex
     data.uID = static_cast<UINT>(std::wcstoul(idText, nullptr, 10));
     data.uFlags = 0;
     return Shell_NotifyIconW(command, &data) ? kOk : kNotFound;
+}
+
+// Every descendant of a window: handle, control id, class, visible, enabled, check state (-1
+// when the control is no button), screen rectangle and text. Text comes from WM_GETTEXT with a
+// time-out, so a hung window cannot hold the probe.
+int ListChildren(const wchar_t* hwndText) {
+    HWND parent = nullptr;
+    if (!ParseHwnd(hwndText, parent))
+        return kUsage;
+    if (!IsWindow(parent))
+        return kNotFound;
+    std::vector<HWND> children;
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM list) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    for (HWND child : children) {
+        const std::wstring cls = ClassOf(child);
+        LRESULT check = -1;
+        if (_wcsicmp(cls.c_str(), L"Button") == 0)
+            check = SendMessageW(child, BM_GETCHECK, 0, 0);
+        wchar_t buf[1024] = {};
+        DWORD_PTR copied = 0;
+        SendMessageTimeoutW(child, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf),
+                            SMTO_ABORTIFHUNG, 2000, &copied);
+        RECT r{};
+        GetWindowRect(child, &r);
+        WriteOut(HwndText(child) + "\t" + std::to_string(GetDlgCtrlID(child)) + "\t" +
+                 Escaped(cls) + "\t" + (IsWindowVisible(child) ? "1" : "0") + "\t" +
+                 (IsWindowEnabled(child) ? "1" : "0") + "\t" + std::to_string(check) + "\t" +
+                 std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                 std::to_string(r.right) + " " + std::to_string(r.bottom) + "\t" +
+                 Escaped(std::wstring(buf, copied < 1024 ? copied : 1023)) + "\n");
+    }
+    return kOk;
+}
+
+// Sets a control's text the way a user's typing ends up (an edit sends its change notice).
+int SetText(const wchar_t* hwndText, const wchar_t* text) {
+    HWND hwnd = nullptr;
+    if (!ParseHwnd(hwndText, hwnd))
+        return kUsage;
+    if (!IsWindow(hwnd))
+        return kNotFound;
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text),
+                               SMTO_ABORTIFHUNG, 5000, &result)
+               ? kOk
+               : kNotFound;
 }
 
 int HotKeyHeld(const wchar_t* keyText, const wchar_t* modifiersText) {
@@ -319,9 +355,11 @@ int BroadcastTaskbarCreated() {
 }
 
 int Usage() {
-    std::fputs("usage: wprobe list | find CLASS [TITLE] | post-close HWND | show HWND CMD | "
+    std::fputs("usage: wprobe list | children HWND | set-text HWND TEXT | find CLASS [TITLE] | "
+               "post-close HWND | show "
+               "HWND CMD | "
                "query-end-session HWND | post HWND MSG WPARAM LPARAM | dialog TITLE | "
-               "answer TITLE ID | volume | set-volume N | rect HWND | text HWND | children HWND | "
+               "answer TITLE ID | volume | set-volume N | rect HWND | text HWND | "
                "tray-icon HWND ID | tray-icon-remove HWND ID | broadcast-taskbar-created | "
                "hotkey-held VK [MODS]\n",
                stderr);
@@ -348,6 +386,10 @@ int Run(int argc, wchar_t** argv) {
     const std::wstring verb = argv[1];
     if (verb == L"list" && argc == 2)
         return ListWindows();
+    if (verb == L"children" && argc == 3)
+        return ListChildren(argv[2]);
+    if (verb == L"set-text" && argc == 4)
+        return SetText(argv[2], argv[3]);
     if (verb == L"find" && (argc == 3 || argc == 4))
         return FindWindows(argv[2], argc == 4 ? argv[3] : nullptr);
     if (verb == L"post-close" && argc == 3)
@@ -370,8 +412,6 @@ int Run(int argc, wchar_t** argv) {
         return PrintRect(argv[2]);
     if (verb == L"text" && argc == 3)
         return WindowText(argv[2]);
-    if (verb == L"children" && argc == 3)
-        return ListChildren(argv[2]);
     if (verb == L"tray-icon" && argc == 4)
         return TrayIconCommand(NIM_MODIFY, argv[2], argv[3]);
     if (verb == L"tray-icon-remove" && argc == 4)
@@ -389,6 +429,8 @@ int Run(int argc, wchar_t** argv) {
 int wmain(int argc, wchar_t** argv) {
     // Binary mode: the UTF-8 bytes reach the Linux pipe unchanged, with plain LF line ends.
     _setmode(_fileno(stdout), _O_BINARY);
+    // Rectangles in real pixels at every DPI, as xdotool and the screenshots see them.
+    SetProcessDPIAware();
     const int code = glimra::Run(argc, argv);
     std::fflush(stdout);
     return code;

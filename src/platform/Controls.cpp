@@ -203,6 +203,31 @@ void TCheckBox::SetChecked(bool checked) {
     SendMessageW(handle_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
+// The icon is a child of the check box, so a click on it is a click on the box.
+void TCheckBox::SetLeadingIcon(HICON icon, int offsetAt96) {
+    if (!icon_) {
+        SetWindowLongPtrW(handle_, GWL_STYLE,
+                          GetWindowLongPtrW(handle_, GWL_STYLE) | WS_CLIPCHILDREN);
+        icon_ =
+            CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_ICON | SS_REALSIZECONTROL,
+                            0, 0, 0, 0, handle_, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+    SendMessageW(icon_, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    iconOffset_ = offsetAt96;
+    Layout();
+}
+
+void TCheckBox::Layout() {
+    TControl::Layout();
+    if (!icon_)
+        return;
+    RECT client{};
+    GetClientRect(handle_, &client);
+    const int size = ScaleForDpi(16, parent_.Dpi());
+    SetWindowPos(icon_, nullptr, ScaleForDpi(iconOffset_, parent_.Dpi()),
+                 (client.bottom - size) / 2, size, size, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void TCheckBox::Command(WORD code) {
     if (code == BN_CLICKED && OnClick)
         OnClick();
@@ -363,7 +388,7 @@ void TListView::Layout() {
 }
 
 TGroupBox::TGroupBox(TWindow& parent, int id, const TRect96& bounds, const std::string& text)
-    : TControl(parent, id, bounds, {L"BUTTON", text, BS_GROUPBOX, 0}) {}
+    : TControl(parent, id, bounds, {L"BUTTON", text, BS_GROUPBOX | WS_CLIPSIBLINGS, 0}) {}
 
 TPicture::TPicture(TWindow& parent, int id, const TRect96& bounds, TPainter painter)
     : TControl(parent, id, bounds, {L"STATIC", "", SS_OWNERDRAW, 0}), painter_(std::move(painter)) {

@@ -59,6 +59,8 @@ public:
     virtual HBRUSH ControlColor(HDC dc, HBRUSH parentBackground);
     virtual void DrawItem(const DRAWITEMSTRUCT& /*item*/) {}
     virtual bool SetCursorOver() { return false; }
+    // A frame that other controls lie on must stay under them, or it paints over them.
+    virtual bool StaysAtBottom() const { return false; }
 
     static TControl* FromHandle(HWND handle);
 
@@ -114,13 +116,21 @@ public:
     TCheckBox(TWindow& parent, int id, const TRect96& bounds, const std::string& text);
     bool Checked() const;
     void SetChecked(bool checked);
+    // A small icon drawn over the start of the caption (which leaves blanks for it), offsetAt96
+    // from the control's left edge; the control does not own the icon.
+    void SetLeadingIcon(HICON icon, int offsetAt96);
     std::function<void()> OnClick;
     void Command(WORD code) override;
+    void Layout() override;
 
 protected:
     TCheckBox(TWindow& parent, int id, const TRect96& bounds, const std::string& text,
               DWORD buttonStyle);
     SIZE AutoSize() const override;
+
+private:
+    HWND icon_ = nullptr;
+    int iconOffset_ = 0;
 };
 
 // The first button of each group starts a group; the buttons of one group follow it directly.
@@ -177,6 +187,7 @@ private:
 class TGroupBox : public TControl {
 public:
     TGroupBox(TWindow& parent, int id, const TRect96& bounds, const std::string& text);
+    bool StaysAtBottom() const override { return true; }
 };
 
 // Draws itself through a painter: (device context, client rectangle, DPI).

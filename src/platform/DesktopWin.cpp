@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "common/WebAddress.h"
 #include "common/win/Handles.h"
 #include "common/win/WideText.h"
 
@@ -11,6 +12,16 @@ namespace glimra {
 namespace {
 HWND ToHwnd(WindowHandle handle) noexcept {
     return reinterpret_cast<HWND>(handle);
+}
+
+// The shell reports a start as a value above 32.
+bool ShellOpenStarted(const std::string& file, const std::string& parameters) {
+    const std::wstring wideFile = Utf8ToWide(file);
+    const std::wstring wideParameters = Utf8ToWide(parameters);
+    const HINSTANCE result = ShellExecuteW(
+        nullptr, L"open", wideFile.c_str(),
+        wideParameters.empty() ? nullptr : wideParameters.c_str(), nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(result) > 32;
 }
 } // namespace
 
@@ -44,15 +55,17 @@ std::optional<TPoint> CursorPos() {
 }
 
 void ShellOpen(const std::string& file, const std::string& parameters) {
-    const std::wstring wideFile = Utf8ToWide(file);
-    const std::wstring wideParameters = Utf8ToWide(parameters);
-    ShellExecuteW(nullptr, L"open", wideFile.c_str(),
-                  wideParameters.empty() ? nullptr : wideParameters.c_str(), nullptr,
-                  SW_SHOWNORMAL);
+    ShellOpenStarted(file, parameters);
 }
 
+// Internet Explorer is asked for by name, as earlier versions did; where it cannot be started
+// (current Windows has retired it), the user's default browser shows the page instead.
 void OpenWebPage(const std::string& url) {
-    ShellOpen("iexplore", url);
+    const std::optional<std::string> address = WebAddressToOpen(url);
+    if (!address)
+        return;
+    if (!ShellOpenStarted("iexplore", *address))
+        ShellOpenStarted(*address, "");
 }
 
 std::uint32_t WindowProcessId(WindowHandle handle) {

@@ -33,6 +33,8 @@ std::optional<TPoint> CursorPos();
 // Opens a file, program or URL the way the shell would; empty parameters are passed as none.
 void ShellOpen(const std::string& file, const std::string& parameters);
 
+// Opens a web page in Internet Explorer, or in the default browser where that cannot be started.
+// Text that is no web address (see WebAddressToOpen) is not opened at all.
 void OpenWebPage(const std::string& url);
 
 // The process that owns the window; 0 for a window that is gone.

@@ -29,11 +29,12 @@ const wchar_t* UiFontFace() {
     return face;
 }
 
-HFONT CreateUiFont(int pixelsAt96, int dpi, bool bold) {
+HFONT CreateUiFont(int pixelsAt96, int dpi, bool bold, bool underline) {
     LOGFONTW font{};
     // A negative height asks for the character height, as "12 pixels" means, not the cell height.
     font.lfHeight = -MulDiv(pixelsAt96, dpi, 96);
     font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    font.lfUnderline = underline ? TRUE : FALSE;
     font.lfCharSet = HANGEUL_CHARSET;
     font.lfOutPrecision = OUT_DEFAULT_PRECIS;
     font.lfClipPrecision = CLIP_DEFAULT_PRECIS;

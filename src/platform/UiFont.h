@@ -13,7 +13,7 @@ bool IsFontInstalled(const wchar_t* face);
 const wchar_t* UiFontFace();
 
 // The UI font with a character height of pixelsAt96 at 96 DPI, scaled to dpi, Korean character
-// set. The caller owns the font (TFontHolder).
-[[nodiscard]] HFONT CreateUiFont(int pixelsAt96, int dpi, bool bold);
+// set; underlined for link labels. The caller owns the font (TFontHolder).
+[[nodiscard]] HFONT CreateUiFont(int pixelsAt96, int dpi, bool bold, bool underline = false);
 
 } // namespace glimra

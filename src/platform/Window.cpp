@@ -4,6 +4,7 @@
 #include "common/win/WideText.h"
 #include "platform/Controls.h"
 #include "platform/ErrorGuard.h"
+#include "platform/UiFont.h"
 
 namespace glimra {
 
@@ -36,33 +37,8 @@ int WindowDpi(HWND window) {
     return SystemDpi();
 }
 
-// "굴림" where it is installed; it is an optional feature of current Windows, whose Korean UI
-// font is "맑은 고딕".
-const wchar_t* UiFontFace() {
-    static const wchar_t* face = [] {
-        LOGFONTW wanted{};
-        wanted.lfCharSet = HANGEUL_CHARSET;
-        wcscpy_s(wanted.lfFaceName, L"굴림");
-        bool found = false;
-        HDC screen = GetDC(nullptr);
-        EnumFontFamiliesExW(
-            screen, &wanted,
-            [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM flag) -> int {
-                *reinterpret_cast<bool*>(flag) = true;
-                return 0;
-            },
-            reinterpret_cast<LPARAM>(&found), 0);
-        ReleaseDC(nullptr, screen);
-        return found ? L"굴림" : L"맑은 고딕";
-    }();
-    return face;
-}
-
-HFONT CreateUiFont(int dpi, TFontStyle style) {
-    return CreateFontW(
-        -ScaleForDpi(12, dpi), 0, 0, 0, style == TFontStyle::kBold ? FW_BOLD : FW_NORMAL, FALSE,
-        style == TFontStyle::kLink ? TRUE : FALSE, FALSE, HANGEUL_CHARSET, OUT_DEFAULT_PRECIS,
-        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, UiFontFace());
+HFONT CreateFormFont(int dpi, TFontStyle style) {
+    return CreateUiFont(12, dpi, style == TFontStyle::kBold, style == TFontStyle::kLink);
 }
 
 void RegisterClassOnce(const wchar_t* className, HICON icon, WNDPROC procedure) {
@@ -158,9 +134,9 @@ HFONT TWindow::Font(TFontStyle style) const {
 void TWindow::TakeDpi(int dpi) {
     dpi_ = dpi;
     auto fonts = std::make_unique<TFonts>();
-    fonts->normal.reset(CreateUiFont(dpi, TFontStyle::kNormal));
-    fonts->bold.reset(CreateUiFont(dpi, TFontStyle::kBold));
-    fonts->link.reset(CreateUiFont(dpi, TFontStyle::kLink));
+    fonts->normal.reset(CreateFormFont(dpi, TFontStyle::kNormal));
+    fonts->bold.reset(CreateFormFont(dpi, TFontStyle::kBold));
+    fonts->link.reset(CreateFormFont(dpi, TFontStyle::kLink));
     // The controls still hold the old fonts until they are laid out again.
     std::swap(fonts_, fonts);
     LayoutControls();
@@ -176,6 +152,12 @@ void TWindow::OnDpiChanged(int dpi, const RECT& suggested) {
 void TWindow::AdoptControl(std::unique_ptr<TControl> control) {
     control->Layout();
     controls_.push_back(std::move(control));
+    // Frames go under everything that came after them; clipped by what lies on them, they
+    // never paint over it.
+    for (auto& frame : controls_)
+        if (frame->StaysAtBottom())
+            SetWindowPos(frame->Handle(), HWND_BOTTOM, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void TWindow::LayoutControls() {

@@ -134,26 +134,33 @@ def _unescape(text):
     return "".join(out)
 
 
-def wprobe_run(*args, timeout=60):
-    """Runs wprobe.exe to its end and returns the finished process, whatever its exit code.
+def wine_run(program, *args, timeout=60):
+    """Runs a Windows program to its end and returns the finished process, whatever its exit
+    code.
 
     Output goes through files, never pipes: a Wine program that finds the desktop gone (Wine
     closes it a few seconds after its last window) starts a new desktop process, which keeps the
     starter's error handle for as long as it lives. Reading a pipe to its end would then wait for
-    that process; waiting for wprobe itself does not.
+    that process; waiting for the program itself does not.
     """
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        proc = subprocess.Popen([WINE, str(BUILD_BIN / "wprobe.exe"), *args],
+        proc = subprocess.Popen([WINE, str(program), *args],
                                 stdin=subprocess.DEVNULL, stdout=out, stderr=err)
         try:
             code = proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
-            raise AssertionError(f"wprobe {' '.join(args)} still running after {timeout} s") from None
+            raise AssertionError(f"{Path(program).name} {' '.join(args)} still running after "
+                                 f"{timeout} s") from None
         out.seek(0)
         err.seek(0)
         return subprocess.CompletedProcess(proc.args, code, out.read(), err.read())
+
+
+def wprobe_run(*args, timeout=60):
+    """Runs wprobe.exe to its end and returns the finished process, whatever its exit code."""
+    return wine_run(BUILD_BIN / "wprobe.exe", *args, timeout=timeout)
 
 
 def wprobe(*args, check=True):
@@ -196,48 +203,71 @@ def post_close(hwnd):
     wprobe("post-close", hex(hwnd))
 
 
-@dataclass(frozen=True)
-class Child:
-    hwnd: int
-    id: int
-    visible: bool
-    cls: str
-    text: str
-
-
-def child_windows(hwnd):
-    """The child windows of hwnd, all levels, with the captions they keep (labels, buttons)."""
-    children = []
-    for line in wprobe("children", hex(hwnd)).splitlines():
-        fields = line.split("\t")
-        if len(fields) != 5:
-            continue
-        child, control_id, visible, cls, text = fields
-        children.append(Child(int(child, 16), int(control_id), visible == "1", _unescape(cls),
-                              _unescape(text)))
-    return children
-
-
 def window_text(hwnd):
     """What the window answers to WM_GETTEXT: for an edit, the text it holds."""
     return _unescape(wprobe("text", hex(hwnd)).rstrip("\n"))
-
-
-BM_CLICK = 0x00F5
-
-
-def click_button(parent, caption):
-    """Clicks the button captioned caption on the window parent, as the user would."""
-    buttons = [c for c in child_windows(parent) if c.cls.lower() == "button" and c.text == caption]
-    if not buttons:
-        raise AssertionError(f"no button {caption!r} on window {parent:#x}")
-    wprobe("post", hex(buttons[0].hwnd), hex(BM_CLICK), "0", "0")
 
 
 def window_states(hwnds):
     """{hwnd: Window} for those of hwnds that still exist, from one listing."""
     wanted = set(hwnds)
     return {w.hwnd: w for w in list_windows() if w.hwnd in wanted}
+
+
+@dataclass(frozen=True)
+class Control:
+    hwnd: int
+    id: int
+    cls: str
+    visible: bool
+    enabled: bool
+    check: int  # BM_GETCHECK of a button, -1 for other controls
+    rect: tuple
+    text: str
+
+
+BM_CLICK = 0xF5
+TCM_SETCURFOCUS = 0x1330
+WM_COMMAND = 0x0111
+
+
+def controls_of(hwnd):
+    """Every control inside the window, in the order the system lists them."""
+    controls = []
+    for line in wprobe("children", hex(hwnd)).splitlines():
+        fields = line.split("\t")
+        if len(fields) != 8:
+            continue
+        handle, ident, cls, visible, enabled, check, rect, text = fields
+        controls.append(Control(int(handle, 16), int(ident), _unescape(cls), visible == "1",
+                                enabled == "1", int(check), tuple(int(v) for v in rect.split()),
+                                _unescape(text)))
+    return controls
+
+
+def control(hwnd, text=None, cls=None, nth=0, ident=None):
+    """The nth control of the window with that text (and class, or id), waiting for it."""
+    def found():
+        matches = [c for c in controls_of(hwnd)
+                   if (text is None or c.text == text) and (cls is None or c.cls.lower() == cls.lower())
+                   and (ident is None or c.id == ident)]
+        return matches[nth] if len(matches) > nth else None
+
+    return wait_until(found, f"control {text!r} {cls or ''} #{nth}")
+
+
+def control_now(window, ctl):
+    """The control's state now."""
+    return next(c for c in controls_of(window) if c.hwnd == ctl.hwnd)
+
+
+def click(ctl):
+    """What a mouse click on a button, check box or radio button does."""
+    wprobe("post", hex(ctl.hwnd), hex(BM_CLICK), "0", "0")
+
+
+def set_text(ctl, text):
+    wprobe("set-text", hex(ctl.hwnd), text)
 
 
 OPTIONS_FILE = "Ostrel060216.ini"
@@ -263,6 +293,37 @@ def read_options(folder, name=OPTIONS_FILE):
             key, value = line.split("=", 1)
             options[key.strip()] = value.strip()
     return options
+
+
+def _wine_reg(*args):
+    result = wine_run("reg", *args)
+    return result.returncode == 0
+
+
+def registry_value(key, name):
+    """The text of a REG_SZ value; None when the value or its key is missing. Read through an
+    export: reg.exe's query writes in the console code page, an export is UTF-16 whatever the
+    text."""
+    with tempfile.TemporaryDirectory(prefix="glimra-reg-") as folder:
+        exported = Path(folder) / "key.reg"
+        if not _wine_reg("export", key, windows_path(exported), "/y"):
+            return None
+        text = exported.read_bytes().decode("utf-16")
+    # A .reg file escapes backslashes and quotation marks in the data with a backslash.
+    line = re.search(r'^"' + re.escape(name) + r'"="((?:[^"\\]|\\.)*)"\r?$', text,
+                     re.MULTILINE | re.IGNORECASE)
+    return re.sub(r"\\(.)", r"\1", line.group(1)) if line else None
+
+
+def set_registry_value(key, name, data):
+    """Writes a REG_SZ value, creating the key when it is missing."""
+    if not _wine_reg("add", key, "/v", name, "/t", "REG_SZ", "/d", data, "/f"):
+        raise AssertionError(f"reg add {key} /v {name} failed")
+
+
+def delete_registry_value(key, name):
+    """Removes the value if it is there."""
+    _wine_reg("delete", key, "/v", name, "/f")
 
 
 def message_box_text(title="알림말", timeout=DEADLINE):

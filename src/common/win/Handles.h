@@ -51,10 +51,10 @@ template <class H, auto CloseFn> struct TNullInvalidTraits {
 
 using TIconHolder = THandleHolder<HICON, TNullInvalidTraits<HICON, &DestroyIcon>>;
 using TMenuHolder = THandleHolder<HMENU, TNullInvalidTraits<HMENU, &DestroyMenu>>;
-using TFontHolder = THandleHolder<HFONT, TNullInvalidTraits<HFONT, &DeleteObject>>;
-using TBrushHolder = THandleHolder<HBRUSH, TNullInvalidTraits<HBRUSH, &DeleteObject>>;
 using TWinEventHookHolder =
     THandleHolder<HWINEVENTHOOK, TNullInvalidTraits<HWINEVENTHOOK, &UnhookWinEvent>>;
+// A registry key this program opened; never one of the predefined roots (HKEY_LOCAL_MACHINE ...).
+using TRegKeyHolder = THandleHolder<HKEY, TNullInvalidTraits<HKEY, &RegCloseKey>>;
 using TImageListHolder =
     THandleHolder<HIMAGELIST, TNullInvalidTraits<HIMAGELIST, &ImageList_Destroy>>;
 // A memory device context of our own (CreateCompatibleDC); a window's DC goes back by ReleaseDC.

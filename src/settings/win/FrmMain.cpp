@@ -8,6 +8,10 @@
 #include "platform/ErrorGuard.h"
 #include "platform/SystemError.h"
 #include "settings/DataDirectory.h"
+#include "settings/ListFile.h"
+#include "settings/UserLists.h"
+#include "settings/win/FrmInfoPictures.h"
+#include "settings/win/FrmTitleAdd.h"
 
 namespace glimra {
 
@@ -28,8 +32,8 @@ std::string ConfigFilePath() {
 }
 } // namespace
 
-Tfrm_main::Tfrm_main(TApplication& application, TTrayHost& trayHost)
-    : application_(application), trayHost_(trayHost),
+Tfrm_main::Tfrm_main(TApplication& application, TTrayHost& trayHost, TSettingsLinks links)
+    : application_(application), trayHost_(trayHost), links_(std::move(links)),
       StartTimer(*this, 1, [this] { StartTimerTimer(); }),
       NewWinDetectTimer(*this, kNewWindowPeriodMs, [this] { newWindowWatcher_->Tick(); }),
       MouseDetectTimer(*this, kMousePeriodMs, [this] { mouseWatcher_->Tick(); }),
@@ -71,6 +75,7 @@ void Tfrm_main::FormCreate() {
     trigger_->OnToggled = [this] { newWindowWatcher_->TriggerToggled(); };
     SysHotKey.OnHotKey = [this](int) { trigger_->SysHotKeyHotKey(); };
     SetCaption("Glimra v" + ReadVersionText(ExecutableDirectory() + "\\version.ini") + "   (-_-)/");
+    CreateControls();
     StartTimer.SetEnabled(true);
 }
 
@@ -96,18 +101,122 @@ void Tfrm_main::WatchersFollowOptions() {
 void Tfrm_main::LoadOptions() {
     TOptionsLoadHooks& hooks = *this;
     ApplyOptionValues(ReadOptionValues(OptionsFilePath(), ConfigFilePath()), options_, hooks);
+    ShowOptions();
 }
 
+// The options, then the program list, then the title list; a failure stops the save there.
 void Tfrm_main::SaveOptions() {
     glimra::SaveOptions(options_, OptionsFilePath());
+    SaveProgramList();
+    SaveTitleList();
+}
+
+// A list file that is missing, damaged or unreadable gives an empty list; the start goes on.
+void Tfrm_main::LoadLists() {
+    TEngineOptions& engine = options_.Engine();
+    engine.ProgramList = LoadListFile(ProgramListFilePath());
+    engine.TitleList = LoadListFile(TitleListFilePath());
+    ShowLists();
+}
+
+void Tfrm_main::ShowLists() {
+    ShowList(*ProgramListView, options_.Engine().ProgramList, kProgramListImageIndex);
+    ShowList(*TitleList, options_.Engine().TitleList, kTitleListImageIndex);
+}
+
+void Tfrm_main::ShowList(TListView& list, const std::vector<std::string>& items, int imageIndex) {
+    list.Clear();
+    for (const std::string& item : items)
+        list.AddItem(item, imageIndex);
+}
+
+// The list views are what the user edits; the engine reads the model's copy.
+void Tfrm_main::TakeLists() {
+    TEngineOptions& engine = options_.Engine();
+    engine.ProgramList = ProgramListView->Items();
+    engine.TitleList = TitleList->Items();
+}
+
+void Tfrm_main::SaveProgramList() {
+    SaveListFile(ProgramListFilePath(), kProgramListComponent, options_.Engine().ProgramList,
+                 kProgramListImageIndex);
+}
+
+void Tfrm_main::SaveTitleList() {
+    SaveListFile(TitleListFilePath(), kTitleListComponent, options_.Engine().TitleList,
+                 kTitleListImageIndex);
+}
+
+// Adds a program by its executable's name; the file follows at once.
+void Tfrm_main::bntAddClick() {
+    OpenDialog.InitialDir = "c:\\";
+    OpenDialog.FilterDescription = "작업 파일 (*.exe)";
+    OpenDialog.FilterPattern = "*.exe";
+    const std::optional<std::string> chosen = OpenDialog.Execute(Handle());
+    if (!chosen || chosen->empty())
+        return;
+    ProgramListView->AddItem(ProgramNameFromPath(*chosen), kProgramListImageIndex);
+    TakeLists();
+    SaveProgramList();
+}
+
+void Tfrm_main::bntDeleteClick() {
+    DeleteFirstSelectedOf(*ProgramListView, options_.Engine().ProgramList, kProgramListImageIndex);
+}
+
+void Tfrm_main::bnttitleAddClick() {
+    ShowTitleAddDialog(Handle(), [this](const std::string& word) { AddTitleWord(word); });
+}
+
+void Tfrm_main::AddTitleWord(const std::string& word) {
+    TitleList->AddItem(word, kTitleListImageIndex);
+    TakeLists();
+}
+
+void Tfrm_main::bntTitleDelClick() {
+    DeleteFirstSelectedOf(*TitleList, options_.Engine().TitleList, kTitleListImageIndex);
+}
+
+// Only the first selected item goes; the file catches up at the next close.
+void Tfrm_main::DeleteFirstSelectedOf(TListView& list, std::vector<std::string>& items,
+                                      int imageIndex) {
+    if (!DeleteFirstSelected(items, list.SelectedIndexes())) {
+        MessageBoxW(Handle(), L"먼저, 리스트에서 삭제할 항목을 선택하셔야 합니다.", L"알림말",
+                    MB_OK | MB_ICONWARNING);
+        return;
+    }
+    ShowList(list, items, imageIndex);
+}
+
+// Picks the program that a hide starts. The dialog keeps this title for the program list's add.
+void Tfrm_main::bntFindClick() {
+    OpenDialog.InitialDir = "c:\\";
+    OpenDialog.Title = "실행할 파일명, 파일들, 아무거나 선택해주세요";
+    OpenDialog.FilterDescription = "작업 파일 (*.*)";
+    OpenDialog.FilterPattern = "*.*";
+    const std::optional<std::string> chosen = OpenDialog.Execute(Handle());
+    if (chosen && !chosen->empty())
+        Edit2->SetText(*chosen);
+}
+
+void Tfrm_main::lbl_infoClick() {
+    ShowWindowTitleHelp(Handle());
+}
+
+void Tfrm_main::lbl_info2Click() {
+    ShowMouseCornerHelp(Handle());
 }
 
 void Tfrm_main::RebindHotKey() {
     trigger_->RegisterTriggerKey();
 }
 
-// The autostart entry is written by its own module once it exists.
-void Tfrm_main::AutostartChanged(bool) {}
+// Guarded here, not only by the caller: an entry the registry refuses must not cut short the
+// options load that set the box, nor the start step after it.
+void Tfrm_main::AutostartChanged(bool registered) {
+    RunGuarded([&] { CheckAutoClick(runKey_, ExecutableDirectory(), registered); },
+               [] { return std::string("Tfrm_main autostart entry"); });
+}
 
 // The hide pass takes the window down whatever becomes of the save: a settings window left
 // standing on a cleared screen is the one thing the user must not see. A failed save is noted

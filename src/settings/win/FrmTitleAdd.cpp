@@ -1,6 +1,6 @@
 #include "settings/win/FrmTitleAdd.h"
 
-#include "common/Text.h"
+#include "settings/UserLists.h"
 
 namespace glimra {
 
@@ -10,12 +10,6 @@ enum TControlId : int {
     kLabel1,
     kTxtStr,
 };
-
-// A word of nothing but blanks and control characters would hide every window with a blank in
-// its title.
-bool TitleWordAcceptable(const std::string& typed) {
-    return !TrimControl(typed).empty();
-}
 } // namespace
 
 Tfrm_TitleAdd::Tfrm_TitleAdd(HWND owner, TAddTitleWord addTitleWord)

@@ -8,7 +8,9 @@
 #include "platform/Application.h"
 #include "platform/DesktopWin.h"
 #include "platform/ErrorGuard.h"
+#include "common/win/ExecutablePath.h"
 #include "settings/DataDirectory.h"
+#include "settings/WebLinks.h"
 #include "settings/win/FrmMain.h"
 #include "shell/win/FrmTemp.h"
 
@@ -46,9 +48,12 @@ int RunOstrel() {
     TApplication application;
     Tfrm_temp frm_temp(application.Handle());
     TTrayHostLink trayHost(frm_temp);
-    Tfrm_main frm_main(application, trayHost);
+    const TWebLinks web = ReadWebLinks(ExecutableDirectory() + "\\Config.ini");
+    TSettingsLinks links{web.HomePage, WebLinkCaption(web.HomePage), web.VideoGuidePage,
+                         [](const std::string& page) { OpenWebPage(page); }};
+    Tfrm_main frm_main(application, trayHost, std::move(links));
     frm_temp.OnOpenSettings = [&frm_main] { frm_main.OpenFromTray(); };
-    frm_temp.HomePage = {"http://www.glimra.co.kr", "www.glimra.co.kr"};
+    frm_temp.HomePage = {web.HomePage, WebLinkCaption(web.HomePage)};
     frm_temp.OnOpenWebPage = [](const std::string& address) { OpenWebPage(address); };
     return application.Run();
 }

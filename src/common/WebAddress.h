@@ -1,0 +1,19 @@
+#pragma once
+// Which text may be opened as a web page. An address comes from the options file or from a chat
+// message, and the shell opens whatever it is handed (a program, a document, a script), so only
+// what is plainly a web address ever reaches it.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace glimra {
+
+// The address to hand to the browser, or nothing when the text is no web address. The text is
+// taken without the bytes of 0x20 and below at its ends and must then begin with "http://",
+// "https://" or "www." (ASCII case ignored). A "www." address gets "http://" in front: given to
+// the shell on its own, it would be read as a file name. Blanks, control bytes and double quotes
+// inside the address are percent-encoded, so that the address stays one argument on the command
+// line of whichever browser the shell starts.
+std::optional<std::string> WebAddressToOpen(std::string_view typed);
+
+} // namespace glimra

@@ -1,0 +1,50 @@
+#include "common/WebAddress.h"
+
+#include <gtest/gtest.h>
+
+namespace glimra {
+namespace {
+
+TEST(WebAddressToOpen, OpensOnlyWebAddresses) {
+    // clang-format off
+    const struct {
+        std::string typed;
+        std::optional<std::string> opened;
+    } cases[] = {
+        {"http://www.glimra.co.kr", "http://www.glimra.co.kr"},
+        {"https://mail.example.com/inbox?x=1", "https://mail.example.com/inbox?x=1"},
+        {"HTTP://WWW.EXAMPLE.COM/", "HTTP://WWW.EXAMPLE.COM/"},
+        {"HtTpS://example.com", "HtTpS://example.com"},
+        {"www.naver.com", "http://www.naver.com"},
+        {"WWW.Naver.com/메일", "http://WWW.Naver.com/메일"},
+        {" \t\r\nwww.daum.net \x01", "http://www.daum.net"},
+        {std::string("  http://a.kr\0", 14), "http://a.kr"},
+        {"http://", "http://"},
+        // Kept one argument on a browser's command line.
+        {"http://a.kr/b c", "http://a.kr/b%20c"},
+        {"http://a.kr/\" --utility-cmd-prefix=calc", "http://a.kr/%22%20--utility-cmd-prefix=calc"},
+        {"www.a.kr/\t\x7f", "http://www.a.kr/%09%7F"},
+        {"http://a.kr/%20ok", "http://a.kr/%20ok"},
+        // Anything else: the shell would start a program or open a file.
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"notepad.exe", std::nullopt},
+        {"C:\\Windows\\system32\\calc.exe", std::nullopt},
+        {"file:///C:/Windows/win.ini", std::nullopt},
+        {"javascript:alert(1)", std::nullopt},
+        {"ftp://example.com", std::nullopt},
+        {"naver.com", std::nullopt},
+        {"http:/a.kr", std::nullopt},
+        {"httpx://a.kr", std::nullopt},
+        {"www", std::nullopt},
+        {"x http://a.kr", std::nullopt},
+        {"\"http://a.kr\"", std::nullopt},
+        {"ｗｗｗ.a.kr", std::nullopt}, // full-width letters are not ASCII
+    };
+    // clang-format on
+    for (const auto& c : cases)
+        EXPECT_EQ(WebAddressToOpen(c.typed), c.opened) << '[' << c.typed << ']';
+}
+
+} // namespace
+} // namespace glimra

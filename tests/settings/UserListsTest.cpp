@@ -1,0 +1,63 @@
+#include "settings/UserLists.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace glimra {
+namespace {
+
+TEST(UserLists, ProgramNameFromPath) {
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"c:\\Program Files\\NateOn\\NateOn.exe", "NateOn.exe"},
+        {"C:/Games/메이플.EXE", "메이플.EXE"},
+        {"c:\\mixed/sep\\last.exe", "last.exe"},
+        {"c:notes.exe", "notes.exe"},
+        {"plain.exe", "plain.exe"},
+        {"c:\\folder\\", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProgramNameFromPath(c.path), c.name) << c.path;
+}
+
+TEST(UserLists, TitleWordAcceptable) {
+    const struct {
+        const char* typed;
+        bool acceptable;
+    } cases[] = {
+        {"", false},      {"   ", false},   {"\t\r\n \x1F", false},
+        {" word ", true}, {"보고서", true}, {"\x01x\x01", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TitleWordAcceptable(c.typed), c.acceptable) << '"' << c.typed << '"';
+}
+
+TEST(UserLists, DeleteFirstSelected) {
+    using TItems = std::vector<std::string>;
+    const struct {
+        std::vector<int> selected;
+        bool deleted;
+        TItems left;
+    } cases[] = {
+        {{}, false, {"a", "b", "c", "b"}},
+        {{1}, true, {"a", "c", "b"}},
+        // Three selected, reported in any order: only the topmost goes.
+        {{3, 1, 2}, true, {"a", "c", "b"}},
+        {{0, 1, 2}, true, {"b", "c", "b"}},
+        {{3}, true, {"a", "b", "c"}},
+        {{-1, 7}, false, {"a", "b", "c", "b"}},
+        {{7, 2}, true, {"a", "b", "b"}},
+    };
+    for (const auto& c : cases) {
+        TItems items{"a", "b", "c", "b"};
+        EXPECT_EQ(DeleteFirstSelected(items, c.selected), c.deleted);
+        EXPECT_EQ(items, c.left);
+    }
+}
+
+} // namespace
+} // namespace glimra
