@@ -131,6 +131,8 @@ step_show() {
   shot 4-shown
 }
 
+# The awk filters below read the probe's whole output: one that stopped early would end the
+# pipe with SIGPIPE, which pipefail turns into the end of the script.
 probe() { wine "$bin/wprobe.exe" "$@" 2>/dev/null | tr -d '\r'; }
 
 # The first window of CLASS, as wprobe prints it.
@@ -140,7 +142,7 @@ window_of_class() { probe find "$1" | head -n 1; }
 click_control() {
   local line
   line=$(probe children "$1" | awk -F'\t' -v text="$2" -v nth="${3:-1}" \
-    '$8 == text && ++seen == nth { print $7; exit }')
+    '$8 == text && ++seen == nth { print $7 }')
   [ -n "$line" ] || return 0
   read -r left top right bottom <<<"$line"
   xdotool mousemove $(((left + right) / 2)) $(((top + bottom) / 2)) click 1
@@ -148,7 +150,7 @@ click_control() {
 
 # The window titled $1, once it is up, and its handle.
 wait_for_title() { wait_for_x_window "$(title_regex "$1")" 30; }
-window_titled() { probe list | awk -F'\t' -v title="$1" '$5 == title { print $1; exit }'; }
+window_titled() { probe list | awk -F'\t' -v title="$1" '$5 == title && !found++ { print $1 }'; }
 
 # The first-run notice comes up by itself on a fresh data folder.
 step_first_run() {
@@ -159,14 +161,24 @@ step_first_run() {
   sleep 1
 }
 
+# The tray menu's "도움말.." (item 103), chosen as the menu's command to the tray icon's window.
+step_help() {
+  probe post "$(window_of_class TGlimraTrayIconHost)" 0x111 103 0 >/dev/null
+  wait_for_title "정보" || return 0
+  sleep 1
+  shot 0-help
+  probe post-close "$(window_titled "정보")" >/dev/null
+  sleep 1
+}
+
 step_settings() {
   local host main tabs page
   host=$(window_of_class TGlimraTrayIconHost)
   probe post "$host" 0x8001 1 0x203 >/dev/null # a double click on the tray icon
-  wait_for_title "$(probe list | awk -F'\t' '$4 == "Tfrm_main" { print $5; exit }')" || true
+  wait_for_title "$(probe list | awk -F'\t' '$4 == "Tfrm_main" && !found++ { print $5 }')" || true
   sleep 1
   main=$(window_of_class Tfrm_main)
-  tabs=$(probe children "$main" | awk -F'\t' '$3 == "SysTabControl32" { print $1; exit }')
+  tabs=$(probe children "$main" | awk -F'\t' '$3 == "SysTabControl32" && !found++ { print $1 }')
   for page in 0 1 2 3; do
     probe post "$tabs" 0x1330 "$page" 0 >/dev/null # select the page as a click on its tab does
     sleep 1
@@ -195,7 +207,7 @@ step_settings_windows() {
   open_from_settings "설명보기" 2 "마우스 좌표 감지 설명" 8-info-mouse
 }
 
-demo_steps=(step_first_run step_tray step_windows step_hide step_show step_settings
+demo_steps=(step_first_run step_help step_tray step_windows step_hide step_show step_settings
   step_settings_windows)
 
 # ---------------------------------------------------------------------------------------------

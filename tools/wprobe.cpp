@@ -15,7 +15,7 @@
 //   wprobe set-volume N          sets the master volume
 //   wprobe rect HWND             the window's screen rectangle: <left> <top> <right> <bottom>
 //   wprobe text HWND             the text a window gives when asked (WM_GETTEXT), e.g. what a
-//                                tooltip or balloon of another program shows
+//                                tooltip or balloon of another program shows, or an edit holds
 //   wprobe tray-icon HWND ID     exit 0 when the shell holds the tray icon ID of window HWND
 //   wprobe tray-icon-remove HWND ID  takes that icon out of the tray, as a shell that lost it
 //   wprobe broadcast-taskbar-created  what a restarted Explorer posts to every top-level window
@@ -253,18 +253,23 @@ int PrintRect(const wchar_t* hwndText) {
     return kOk;
 }
 
-// Asks the window itself, unlike `list`: a tooltip keeps the text it shows out of its caption.
+// Asks the window itself, unlike `list`: a tooltip keeps the text it shows out of its caption,
+// an edit the text it holds.
 int WindowText(const wchar_t* hwndText) {
     HWND hwnd = nullptr;
     if (!ParseHwnd(hwndText, hwnd))
         return kUsage;
-    wchar_t buf[1024] = {};
-    DWORD_PTR copied = 0;
+    DWORD_PTR length = 0;
     if (!IsWindow(hwnd) ||
-        !SendMessageTimeoutW(hwnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf),
+        !SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length))
+        return kNotFound;
+    std::wstring buf(static_cast<size_t>(length) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
                              SMTO_ABORTIFHUNG, 5000, &copied))
         return kNotFound;
-    WriteOut(Escaped(std::wstring(buf, copied < 1024 ? copied : 1023)) + "\n");
+    buf.resize(copied < buf.size() ? static_cast<size_t>(copied) : buf.size() - 1);
+    WriteOut(Escaped(buf) + "\n");
     return kOk;
 }
 

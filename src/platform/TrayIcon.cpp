@@ -114,6 +114,12 @@ LRESULT TTrayIcon::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
+    // A menu item chosen without the popup (an accessibility tool, a test) arrives as a command.
+    if (message == WM_COMMAND && HIWORD(wParam) == 0 && lParam == 0) {
+        if (menu_ && ItemEnabled(LOWORD(wParam)))
+            RunCommand(LOWORD(wParam));
+        return 0;
+    }
     if (message == taskbarCreatedMessage_ && taskbarCreatedMessage_ != 0) {
         // A new taskbar starts empty: whatever we knew of our icon is gone with the old one.
         if (wanted_)
@@ -144,6 +150,12 @@ void TTrayIcon::ChooseDefaultItem() {
     const UINT item = GetMenuDefaultItem(menu_, FALSE, 0);
     if (item != static_cast<UINT>(-1))
         RunCommand(item);
+}
+
+bool TTrayIcon::ItemEnabled(UINT commandId) const {
+    const UINT state = GetMenuState(menu_, commandId, MF_BYCOMMAND);
+    return state != static_cast<UINT>(-1) &&
+           (state & (MF_DISABLED | MF_GRAYED | MF_SEPARATOR)) == 0;
 }
 
 void TTrayIcon::RunCommand(UINT commandId) {

@@ -48,6 +48,7 @@ private:
     bool SendBalloon(const TBalloon& balloon);
     void ShowPopupMenu();
     void ChooseDefaultItem();
+    bool ItemEnabled(UINT commandId) const;
     void RunCommand(UINT commandId);
 
     HICON icon_;

@@ -382,12 +382,24 @@ void DispatchWithDialogKeys(MSG& message) {
     DispatchMessageW(&message);
 }
 
+namespace {
+// The modal loops running on this thread, one inside the other.
+int& RunningModalLoops() {
+    static thread_local int loops = 0;
+    return loops;
+}
+} // namespace
+
 void TForm::ShowModal() {
     HWND owner = GetWindow(Handle(), GW_OWNER);
     const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
     if (ownerWasEnabled)
         EnableWindow(owner, FALSE);
     modal_ = true;
+    modalLoop_ = ++RunningModalLoops();
+    struct TLoopEnd {
+        ~TLoopEnd() { --RunningModalLoops(); }
+    } loopEnd;
     BringToFront();
     MSG message{};
     while (modal_ && Handle()) {
@@ -408,6 +420,15 @@ void TForm::ShowModal() {
         Hide();
 }
 
+// ShowModal hides the form once its owner is enabled again, so that the focus returns to the
+// owner. A form whose loop has another modal form's loop running inside it (a notice open when
+// the tray menu opened the help) leaves its loop only after that one: it goes out of sight now.
+void TForm::EndModal() {
+    modal_ = false;
+    if (modalLoop_ != RunningModalLoops())
+        Hide();
+}
+
 LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CLOSE:
@@ -415,7 +436,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (IsMainForm())
                 DestroyWindow(Handle());
             else if (modal_)
-                modal_ = false; // ShowModal hides it once its owner is enabled again
+                EndModal();
             else
                 Hide();
         }

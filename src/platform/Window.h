@@ -136,7 +136,10 @@ protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    void EndModal();
+
     bool modal_ = false;
+    int modalLoop_ = 0; // how many modal loops ran, this one's included, when it started
 };
 
 // Dispatches one message of a message loop, with Tab, arrow and accelerator keys handled for

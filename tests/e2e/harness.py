@@ -203,6 +203,11 @@ def post_close(hwnd):
     wprobe("post-close", hex(hwnd))
 
 
+def window_text(hwnd):
+    """What the window answers to WM_GETTEXT: for an edit, the text it holds."""
+    return _unescape(wprobe("text", hex(hwnd)).rstrip("\n"))
+
+
 def window_states(hwnds):
     """{hwnd: Window} for those of hwnds that still exist, from one listing."""
     wanted = set(hwnds)
@@ -265,13 +270,16 @@ def set_text(ctl, text):
     wprobe("set-text", hex(ctl.hwnd), text)
 
 
-def write_options(folder, options, name="Ostrel060216.ini"):
+OPTIONS_FILE = "Ostrel060216.ini"
+
+
+def write_options(folder, options, name=OPTIONS_FILE):
     """The options file as the program reads it: section [option], code page 949, CRLF."""
     lines = ["[option]"] + [f"{key}={value}" for key, value in options.items()]
     (Path(folder) / name).write_bytes(("\r\n".join(lines) + "\r\n").encode("cp949"))
 
 
-def read_options(folder, name="Ostrel060216.ini"):
+def read_options(folder, name=OPTIONS_FILE):
     """Keys of section [option] as {key: value}; empty when the file does not exist."""
     path = Path(folder) / name
     if not path.is_file():
@@ -434,10 +442,19 @@ class OstrelTestCase(WineTestCase):
         xdotool("mousemove", "300", "300")
         self.data = self.data_folder()
 
-    def start_ostrel(self, options=None, folder="app", install=None, version_ini=None, env=None):
+    def start_ostrel(self, options=None, folder="app", install=None, version_ini=None, env=None,
+                     first_run_seen=True):
         """Starts Ostrel.exe from a fresh install folder (or the one given) with the test's data
-        folder, after writing the options given; returns once its settings window exists."""
+        folder, after writing the options given; returns once its settings window exists.
+
+        Unless first_run_seen is False, an options file this writes, or a data folder without
+        one, marks the notice of the first start as seen: the notice is modal and on top of
+        every window, and would stand in front of what most tests look at."""
+        if first_run_seen and options is None and not (self.data / OPTIONS_FILE).exists():
+            options = {}
         if options is not None:
+            if first_run_seen:
+                options = {"BeforeExcute": "1", **options}
             write_options(self.data, options)
         if install is None:
             install = self.install_folder(folder, version_ini=version_ini)

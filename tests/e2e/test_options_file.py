@@ -18,8 +18,10 @@ OPTION_KEYS = {"Check_Messenger", "Check_Player", "Check_explorer", "Check_exena
                "Check_title", "Check_glimra", "HideState", "ChatNick", "HideState_web",
                "HideState_pro", "CheckMouse"}
 
-# Check_sound=1 is not the default: a load that missed it would save "Check_sound=0".
-HEAD = "; 내 설정 (메모장에서 고침)\r\n[option]\r\nCheck_sound=1\r\nMyOwnKey=내 값\r\n"
+# Check_sound=1 is not the default: a load that missed it would save "Check_sound=0". The notice
+# of the first start was seen long ago.
+HEAD = ("; 내 설정 (메모장에서 고침)\r\n[option]\r\nBeforeExcute=1\r\nCheck_sound=1\r\n"
+        "MyOwnKey=내 값\r\n")
 TAIL = "\r\n[다른 프로그램]\r\nCheck_sound=0\r\n"
 
 

@@ -36,10 +36,14 @@ class SaveFailureTest(OstrelTestCase):
         wait_until(lambda: not self.settings_visible(), "settings window down after F8")
         wait_until(lambda: not window_states([self.browser])[self.browser].visible,
                    "browser hidden")
-        log = wait_until(lambda: (self.data / "Ostrel.log").is_file()
-                         and (self.data / "Ostrel.log").read_text("utf-8", "replace"),
-                         "a line in the diagnostic log")
-        self.assertIn("save on hiding", log)
+        log_file = self.data / "Ostrel.log"
+
+        def save_failure_noted():
+            text = log_file.read_text("utf-8", "replace") if log_file.is_file() else ""
+            return text if "save on hiding" in text else None
+
+        # The mark of the first start, which failed too, may have left the first line.
+        log = wait_until(save_failure_noted, "the failed save in the diagnostic log")
         self.assertIn(OPTIONS_FILE, log)
         # No message box on a cleared screen.
         self.assertNotEqual(wprobe_run("dialog", "알림말").returncode, 0)

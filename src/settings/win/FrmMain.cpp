@@ -10,7 +10,8 @@
 #include "settings/DataDirectory.h"
 #include "settings/ListFile.h"
 #include "settings/UserLists.h"
-#include "settings/win/PicturesStub.h"
+#include "settings/win/FrmInfoPictures.h"
+#include "settings/win/FrmTitleAdd.h"
 
 namespace glimra {
 

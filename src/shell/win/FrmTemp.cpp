@@ -1,6 +1,9 @@
 #include "shell/win/FrmTemp.h"
 
-#include "shell/win/OstrelResources.h"
+#include "settings/DataDirectory.h"
+#include "settings/FirstRunNotice.h"
+#include "settings/win/Pictures.h"
+#include "shell/win/FrmHotInfo.h"
 
 namespace glimra {
 
@@ -12,11 +15,6 @@ enum TTrayMenuItem : UINT {
     kItemHelp,         // N3
     kItemExit,         // X1
 };
-
-HICON LoadProgramIcon(int size) {
-    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_MAINICON),
-                                         IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
-}
 
 } // namespace
 
@@ -68,6 +66,7 @@ void Tfrm_temp::PopupMenuCommand(UINT commandId) {
         EnableHotKeyClick();
         break;
     case kItemHelp:
+        N3Click();
         break;
     case kItemExit:
         Close();
@@ -82,10 +81,38 @@ void Tfrm_temp::EnableHotKeyClick() {
                   MF_BYCOMMAND | (HotKeyEnabled() ? MF_UNCHECKED : MF_CHECKED));
 }
 
+// The help window is modal, but the tray menu stays usable meanwhile: a second "도움말.." brings
+// the open one to the front.
+void Tfrm_temp::N3Click() {
+    if (openHelp_) {
+        openHelp_->BringToFront();
+        return;
+    }
+    Tfrm_info info(Handle(), HomePage, OnOpenWebPage);
+    openHelp_ = &info;
+    struct TForget {
+        Tfrm_info*& open;
+        ~TForget() { open = nullptr; }
+    } forget{openHelp_};
+    info.ShowModal();
+}
+
+// The other start step, the settings window's, is a timer of its own: it runs while the notice
+// of the first start is still open.
 void Tfrm_temp::StartTimerTimer() {
     StartTimer.SetEnabled(false);
     if (OnStartStep)
         OnStartStep();
+    FirstRunCheck();
+}
+
+// A mark that cannot be written throws before the notice is made: a notice that could not be
+// marked as seen would come back at every start.
+void Tfrm_temp::FirstRunCheck() {
+    if (!ClaimFirstRunNotice(OptionsFilePath()))
+        return;
+    Tfrm_HotInfo notice(Handle());
+    notice.ShowModal();
 }
 
 } // namespace glimra

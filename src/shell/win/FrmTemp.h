@@ -8,6 +8,7 @@
 #include "common/win/Handles.h"
 #include "platform/TrayIcon.h"
 #include "platform/Window.h"
+#include "shell/win/FrmInfo.h"
 
 namespace glimra {
 
@@ -26,6 +27,9 @@ public:
 
     std::function<void()> OnOpenSettings;
     std::function<void()> OnStartStep;
+    // The maker's home page that the help window links to, and how it opens a web page.
+    TWebPageLink HomePage;
+    TOpenWebPage OnOpenWebPage;
 
 protected:
     bool IsMainForm() const override { return true; }
@@ -34,12 +38,15 @@ private:
     static TMenuHolder CreatePopupMenuItems();
     void PopupMenuCommand(UINT commandId);
     void StartTimerTimer();
+    void FirstRunCheck();
     void EnableHotKeyClick();
+    void N3Click();
 
     TIconHolder icon_;
     TMenuHolder PopupMenu;
     TTrayIcon RxTrayIcon;
     TTimer StartTimer;
+    Tfrm_info* openHelp_ = nullptr;
 };
 
 } // namespace glimra

@@ -53,6 +53,8 @@ int RunOstrel() {
                          [](const std::string& page) { OpenWebPage(page); }};
     Tfrm_main frm_main(application, trayHost, std::move(links));
     frm_temp.OnOpenSettings = [&frm_main] { frm_main.OpenFromTray(); };
+    frm_temp.HomePage = {web.HomePage, WebLinkCaption(web.HomePage)};
+    frm_temp.OnOpenWebPage = [](const std::string& address) { OpenWebPage(address); };
     return application.Run();
 }
 

@@ -1,0 +1,162 @@
+"""The notices and help windows from the outside: the notice of the first start, shown once and
+marked as seen before the user closes it; the help window of the tray menu; and the small windows
+that the settings window opens (the title-word dialog, the two illustrations)."""
+
+import time
+import unittest
+
+from harness import (WM_COMMAND, OstrelTestCase, answer_message_box, click, control, controls_of,
+                     message_box_text, read_options, set_text, wait_until, window_text,
+                     windows_of_class, wprobe, wprobe_run)
+
+NOTICE_TITLE = "Glimra 처음 시작 알림"
+HELP_HEADINGS = [" 1. 라이센스 ------------------",
+                 " 2. Glimra 프로그램이란? ------------------",
+                 " 3. 기본 사용법 ------------------",
+                 " 4. 프로그램 지원 ------------------"]
+HELP_ITEM = 103  # "도움말.." of the tray menu
+VK_F8, VK_F9 = 0x77, 0x78
+WM_LBUTTONDOWN, WM_LBUTTONUP = 0x0201, 0x0202
+IDOK = 1
+
+
+def shown(cls):
+    return [w for w in windows_of_class(cls) if w.visible]
+
+
+def wait_shown(cls, what):
+    return wait_until(lambda: shown(cls), what)[0]
+
+
+def choose_help_item():
+    host = wait_until(lambda: windows_of_class("TGlimraTrayIconHost"), "tray icon host")[0]
+    wprobe("post", hex(host.hwnd), hex(WM_COMMAND), str(HELP_ITEM), "0")
+
+
+def close_with_button(window, caption="닫기"):
+    click(control(window.hwnd, caption, "Button"))
+    wait_until(lambda: not windows_of_class(window.cls), f"{window.title!r} closed and gone")
+
+
+def click_label(label):
+    """What a mouse click on a link label does."""
+    wprobe("post", hex(label.hwnd), hex(WM_LBUTTONDOWN), "1", "0")
+    wprobe("post", hex(label.hwnd), hex(WM_LBUTTONUP), "0", "0")
+
+
+class FirstRunNoticeTest(OstrelTestCase):
+    def assert_no_notice(self, hotkey):
+        """The settings window's start step, which binds the hotkey, runs at the same first turn
+        of the message loop as the tray host's; once the key is held, a notice would be up."""
+        wait_until(lambda: wprobe_run("hotkey-held", str(hotkey)).returncode == 0,
+                   "hotkey bound by the start step")
+        for _ in range(4):
+            self.assertEqual(windows_of_class("Tfrm_HotInfo"), [])
+            time.sleep(0.3)
+
+    def test_the_first_start_shows_the_notice_once(self):
+        # F9 configured: the notice names F8 all the same.
+        program = self.start_ostrel({"cboHotkey1": "77"}, first_run_seen=False)
+        notice = wait_shown("Tfrm_HotInfo", "notice of the first start")
+        self.assertEqual(notice.title, NOTICE_TITLE)
+        self.assertEqual(read_options(self.data).get("BeforeExcute"), "1",
+                         "marked as seen while the notice is still open")
+        texts = [c.text for c in controls_of(notice.hwnd)]
+        self.assertIn("F8", texts)
+        self.assertNotIn("F9", " ".join(texts))
+
+        # The tray answers while the notice waits for the user.
+        self.open_settings()
+        self.assertTrue(shown("Tfrm_HotInfo"))
+        close_with_button(notice)
+        self.quit_ostrel(program)
+
+        program = self.start_ostrel(folder="again", first_run_seen=False)
+        self.assert_no_notice(VK_F9)
+        self.quit_ostrel(program)
+
+    def test_any_value_but_zero_means_seen(self):
+        program = self.start_ostrel({"BeforeExcute": "2"}, first_run_seen=False)
+        self.assert_no_notice(VK_F8)
+        self.assertEqual(read_options(self.data).get("BeforeExcute"), "2")
+        self.quit_ostrel(program)
+
+    def test_notice_closed_under_the_help_window_goes_at_once(self):
+        program = self.start_ostrel(first_run_seen=False)
+        notice = wait_shown("Tfrm_HotInfo", "notice of the first start")
+        choose_help_item()
+        help_window = wait_shown("Tfrm_info", "help window over the notice")
+        click(control(notice.hwnd, "닫기", "Button"))
+        wait_until(lambda: not shown("Tfrm_HotInfo"), "notice out of sight, help still open")
+        self.assertTrue(shown("Tfrm_info"))
+        close_with_button(help_window)
+        self.assertEqual(windows_of_class("Tfrm_HotInfo"), [])
+        self.quit_ostrel(program)
+
+
+class HelpWindowTest(OstrelTestCase):
+    def test_help_item_opens_the_help_once_and_its_button_closes_it(self):
+        program = self.start_ostrel()
+        choose_help_item()
+        help_window = wait_shown("Tfrm_info", "help window")
+        self.assertEqual(help_window.title, "정보")
+
+        controls = controls_of(help_window.hwnd)
+        texts = [c.text for c in controls]
+        self.assertIn("Glimra v1.7", texts)
+        self.assertIn("www.glimra.co.kr", texts)
+        memo = [c for c in controls if c.cls.lower() == "edit"]
+        self.assertEqual(len(memo), 1)
+        lines = window_text(memo[0].hwnd).split("\r\n")
+        headings = [line for line in lines if line.endswith(" ------------------")]
+        self.assertEqual(headings, HELP_HEADINGS)
+        self.assertIn("    [설정 화면 설명]", lines)
+        self.assertTrue(any("http://www.glimra.co.kr" in line for line in lines))
+
+        # Chosen again while open: the same window, not a second one.
+        choose_help_item()
+        time.sleep(1)
+        self.assertEqual(len(windows_of_class("Tfrm_info")), 1)
+
+        close_with_button(help_window)
+        self.assertTrue(program.running())
+        self.quit_ostrel(program)
+
+
+class SettingsWindowsTest(OstrelTestCase):
+    def test_a_title_word_is_added_as_typed_and_blanks_are_refused(self):
+        self.start_ostrel()
+        settings = self.open_settings()
+        click(control(settings.hwnd, "추가", "Button", 1))  # beside the title list
+        dialog = wait_shown("Tfrm_TitleAdd", "title dialog")
+        self.assertEqual(dialog.title, "감추고 싶은 윈도우 타이틀 추가")
+        word = control(dialog.hwnd, cls="Edit")
+
+        set_text(word, "   ")
+        click(control(dialog.hwnd, "추가..", "Button"))
+        self.assertEqual(message_box_text(), "타이틀 문자열을 입력해 주세요")
+        answer_message_box(IDOK)
+        self.assertTrue(shown("Tfrm_TitleAdd"), "stays open after the warning")
+
+        set_text(word, " 뉴스 ")
+        click(control(dialog.hwnd, "추가..", "Button"))
+        wait_until(lambda: not windows_of_class("Tfrm_TitleAdd"), "title dialog closed and gone")
+        # The title list reaches its file when the settings window closes.
+        click(control(settings.hwnd, "닫기", "Button"))
+        titles = self.data / "Ostrel060217.dat"
+        wait_until(lambda: titles.is_file() and " 뉴스 ".encode("cp949") in titles.read_bytes(),
+                   "title word, blanks kept, in the title list file")
+
+    def test_the_explanation_labels_open_their_windows(self):
+        self.start_ostrel()
+        settings = self.open_settings()
+        for nth, cls, title in [(0, "Tfrm_info1", "설명"), (1, "Tfrm_Info2", "마우스 좌표 감지 설명")]:
+            with self.subTest(title):
+                click_label(control(settings.hwnd, "설명보기", nth=nth))
+                window = wait_shown(cls, title)
+                self.assertEqual(window.title, title)
+                close_with_button(window)
+
+
+if __name__ == "__main__":
+    unittest.main()
