@@ -45,5 +45,7 @@ std::string ProgramListFilePath();
 std::string TitleListFilePath();
 std::string DiagnosticLogFilePath();
 std::string HiddenRecordFilePath();
+// "Config.ini" beside the executable: the switches a user edits by hand.
+std::string ConfigFilePath();
 
 } // namespace glimra

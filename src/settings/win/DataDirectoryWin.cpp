@@ -2,8 +2,9 @@
 #include <shlobj.h>
 #include <windows.h>
 
-#include "common/win/WideText.h"
+#include "common/win/ExecutablePath.h"
 #include "common/win/Handles.h"
+#include "common/win/WideText.h"
 #include "settings/DataDirectory.h"
 
 namespace glimra {
@@ -105,6 +106,10 @@ std::string DiagnosticLogFilePath() {
 }
 std::string HiddenRecordFilePath() {
     return OwnDataFilePath(kHiddenRecordFileName);
+}
+
+std::string ConfigFilePath() {
+    return ExecutableDirectory() + "\\Config.ini";
 }
 
 } // namespace glimra

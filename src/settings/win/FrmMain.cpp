@@ -27,9 +27,6 @@ constexpr UINT kMousePeriodMs = 100;
 // How often a trigger key that another program holds is asked for again.
 constexpr UINT kHotKeyRetryMs = 3000;
 
-std::string ConfigFilePath() {
-    return ExecutableDirectory() + "\\Config.ini";
-}
 } // namespace
 
 Tfrm_main::Tfrm_main(TApplication& application, TTrayHost& trayHost, TSettingsLinks links)
@@ -74,7 +71,8 @@ void Tfrm_main::FormCreate() {
                                                             newWindowTimerSwitch_, windowWatch_);
     trigger_->OnToggled = [this] { newWindowWatcher_->TriggerToggled(); };
     SysHotKey.OnHotKey = [this](int) { trigger_->SysHotKeyHotKey(); };
-    SetCaption("Glimra v" + ReadVersionText(ExecutableDirectory() + "\\version.ini") + "   (-_-)/");
+    versionText_ = ReadVersionText(ExecutableDirectory() + "\\version.ini");
+    SetCaption("Glimra v" + versionText_ + "   (-_-)/");
     CreateControls();
     StartTimer.SetEnabled(true);
 }

@@ -24,6 +24,7 @@
 #include "settings/Options.h"
 #include "settings/ListFile.h"
 #include "settings/OptionsStore.h"
+#include "settings/win/WebPageLink.h"
 #include "settings/win/AutostartWin.h"
 
 namespace glimra {
@@ -42,10 +43,9 @@ public:
 
 // The web pages the window's link labels open.
 struct TSettingsLinks {
-    std::string homePage;       // address
-    std::string homePageText;   // what the link labels show
+    TWebPageLink homePage;
     std::string videoGuidePage; // address
-    std::function<void(const std::string&)> openPage;
+    TOpenWebPage openPage;
 };
 
 class Tfrm_main : public TForm,
@@ -128,6 +128,7 @@ private:
     TApplication& application_;
     TTrayHost& trayHost_;
     TSettingsLinks links_;
+    std::string versionText_; // of "version.ini", read once at creation
     TOptionsModel options_;
 
     // The controls; the window owns them, these only name them.

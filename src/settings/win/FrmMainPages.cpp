@@ -1,7 +1,5 @@
 // The settings window's pages: every control in its place (96-DPI pixels, relative to its page
 // or group), bound to the options model.
-#include "common/VersionText.h"
-#include "common/win/ExecutablePath.h"
 #include "common/win/WideText.h"
 #include "engine/KeyTable.h"
 #include "settings/win/FrmMain.h"
@@ -92,8 +90,8 @@ void Tfrm_main::CreateControls() {
     PageControl1->SetActivePage(0);
 
     Add<TLabel>(kBottomLabel, TRect96{7, 695}, "엽기, 깜찍 아이디어 프로그램 무한 제공!!");
-    auto& label29 = Add<TLinkLabel>(kLabel29, TRect96{7, 711}, links_.homePageText);
-    label29.OnClick = [this] { links_.openPage(links_.homePage); };
+    auto& label29 = Add<TLinkLabel>(kLabel29, TRect96{7, 711}, links_.homePage.caption);
+    label29.OnClick = [this] { links_.openPage(links_.homePage.address); };
     auto& exit = Add<TButton>(kBntExit, TRect96{298, 696, 82, 22}, "닫기");
     exit.OnClick = [this] { Close(); };
 }
@@ -270,9 +268,7 @@ void Tfrm_main::CreateAboutPage(TWindow& page) {
         DrawIconEx(dc, r.left, r.top, programIcon_.get(), r.right - r.left, r.bottom - r.top, 0,
                    nullptr, DI_NORMAL);
     });
-    auto& title =
-        page.Add<TLabel>(kLblTitle, TRect96{60, 18},
-                         "Glimra v" + ReadVersionText(ExecutableDirectory() + "\\version.ini"));
+    auto& title = page.Add<TLabel>(kLblTitle, TRect96{60, 18}, "Glimra v" + versionText_);
     title.SetFontStyle(TFontStyle::kBold);
     title.SetTextColor(kDarkBlue);
 
@@ -296,8 +292,8 @@ void Tfrm_main::CreateAboutPage(TWindow& page) {
     int id = kAboutText;
     for (const TLine& line : lines)
         page.Add<TLabel>(id++, TRect96{16, line.top}, line.text);
-    page.Add<TLinkLabel>(id, TRect96{16, 314}, links_.homePageText).OnClick = [this] {
-        links_.openPage(links_.homePage);
+    page.Add<TLinkLabel>(id, TRect96{16, 314}, links_.homePage.caption).OnClick = [this] {
+        links_.openPage(links_.homePage.address);
     };
 }
 

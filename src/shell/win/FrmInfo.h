@@ -6,15 +6,9 @@
 #include <windows.h>
 
 #include "settings/win/DialogForm.h"
+#include "settings/win/WebPageLink.h"
 
 namespace glimra {
-
-// A web page as a link label shows it.
-struct TWebPageLink {
-    std::string address; // what is opened, e.g. "http://www.glimra.co.kr"
-    std::string caption; // what the label shows, e.g. "www.glimra.co.kr"
-};
-using TOpenWebPage = std::function<void(const std::string& address)>;
 
 class Tfrm_info : public TDialogForm {
 public:

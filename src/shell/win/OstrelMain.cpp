@@ -8,7 +8,6 @@
 #include "platform/Application.h"
 #include "platform/DesktopWin.h"
 #include "platform/ErrorGuard.h"
-#include "common/win/ExecutablePath.h"
 #include "settings/DataDirectory.h"
 #include "settings/WebLinks.h"
 #include "settings/win/FrmMain.h"
@@ -48,13 +47,13 @@ int RunOstrel() {
     TApplication application;
     Tfrm_temp frm_temp(application.Handle());
     TTrayHostLink trayHost(frm_temp);
-    const TWebLinks web = ReadWebLinks(ExecutableDirectory() + "\\Config.ini");
-    TSettingsLinks links{web.HomePage, WebLinkCaption(web.HomePage), web.VideoGuidePage,
-                         [](const std::string& page) { OpenWebPage(page); }};
-    Tfrm_main frm_main(application, trayHost, std::move(links));
+    const TWebLinks web = ReadWebLinks(ConfigFilePath());
+    const TWebPageLink homePage{web.HomePage, WebLinkCaption(web.HomePage)};
+    const TOpenWebPage openPage = [](const std::string& address) { OpenWebPage(address); };
+    Tfrm_main frm_main(application, trayHost, {homePage, web.VideoGuidePage, openPage});
     frm_temp.OnOpenSettings = [&frm_main] { frm_main.OpenFromTray(); };
-    frm_temp.HomePage = {web.HomePage, WebLinkCaption(web.HomePage)};
-    frm_temp.OnOpenWebPage = [](const std::string& address) { OpenWebPage(address); };
+    frm_temp.HomePage = homePage;
+    frm_temp.OnOpenWebPage = openPage;
     return application.Run();
 }
 
