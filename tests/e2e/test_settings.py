@@ -145,7 +145,7 @@ class SettingsTest(OstrelTestCase):
         self.open_at(BYSTANDER, (700, 600))
         memo = self.open_at(MEMO, (40, 60))
         started = self.program_copy("testwin.exe", "started.exe")
-        self.start_ostrel({**FIRST_RUN_DONE, "Check_exename": "1"})
+        program = self.start_ostrel({**FIRST_RUN_DONE, "Check_exename": "1"})
         settings = self.open_settings()
 
         click(control(settings.hwnd, "찾기", "Button"))
@@ -162,10 +162,14 @@ class SettingsTest(OstrelTestCase):
                    "program list written")
         self.close_settings(settings)
 
-        press_key_in(BYSTANDER[2], "F8")
-        self.wait_visible(memo, False, "memo hidden by the program list")
-        press_key_in(BYSTANDER[2], "F8")
-        self.wait_visible(memo, True, "memo shown again")
+        for run in ("added", "loaded at the next start"):
+            press_key_in(BYSTANDER[2], "F8")
+            self.wait_visible(memo, False, f"memo hidden by the program list ({run})")
+            press_key_in(BYSTANDER[2], "F8")
+            self.wait_visible(memo, True, f"memo shown again ({run})")
+            if run == "added":
+                self.quit_ostrel(program)
+                program = self.start_ostrel(install=self.scratch / "app")
 
     def test_a_hide_starts_the_program_of_Edit2(self):
         self.open_at(BYSTANDER, (700, 600))
