@@ -3,6 +3,7 @@
 // application-wide guard (platform/ErrorGuard.h) drops it, as the error policy wants.
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace glimra {
 
@@ -20,14 +21,17 @@ public:
 // A file that could not be read, created or written.
 class TFileError : public TGlimraError {
 public:
-    explicit TFileError(const std::string& what, int systemError = 0)
-        : TGlimraError(what), systemError_(systemError) {}
+    explicit TFileError(const std::string& what, int systemError = 0, std::string path = {})
+        : TGlimraError(what), systemError_(systemError), path_(std::move(path)) {}
     // The system's number for what went wrong (GetLastError on Windows, errno elsewhere), so a
     // message to the user can give the system's own words; 0 when there is none.
     int SystemError() const noexcept { return systemError_; }
+    // The file it was about, where the thrower knew it.
+    const std::string& Path() const noexcept { return path_; }
 
 private:
     int systemError_;
+    std::string path_;
 };
 
 } // namespace glimra

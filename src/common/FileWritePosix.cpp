@@ -27,9 +27,13 @@ private:
     int fd_;
 };
 
-[[noreturn]] void Fail(const std::string& what, const std::string& path) {
+// target is the file being written; attempted the one the failed call was about, when that was
+// the temporary copy.
+[[noreturn]] void Fail(const std::string& what, const std::string& target,
+                       const std::string& attempted = {}) {
     const int error = errno;
-    throw TFileError(what + " '" + path + "': " + std::strerror(error), error);
+    const std::string& named = attempted.empty() ? target : attempted;
+    throw TFileError(what + " '" + named + "': " + std::strerror(error), error, target);
 }
 
 void WriteAll(int fd, std::string_view bytes, const std::string& path) {
@@ -50,11 +54,11 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     const std::string temporary = path + ".tmp";
     TFileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (file.get() < 0)
-        Fail("cannot create", temporary);
+        Fail("cannot create", path, temporary);
     try {
         WriteAll(file.get(), bytes, temporary);
         if (::fsync(file.get()) != 0 || !file.Close())
-            Fail("cannot flush", temporary);
+            Fail("cannot flush", path, temporary);
         if (::rename(temporary.c_str(), path.c_str()) != 0)
             Fail("cannot replace", path);
     } catch (...) {

@@ -313,7 +313,7 @@ void TIniProfile::EndLine(TLine& line) const {
 TIniProfile LoadIniProfile(const std::string& path, const TFileReader& read) {
     TFileContents file = read(path);
     if (file.state == TFileState::kUnreadable)
-        throw TFileError("cannot read '" + path + "'");
+        throw TFileError("cannot read '" + path + "'", 0, path);
     return TIniProfile::FromBytes(std::move(file.bytes));
 }
 

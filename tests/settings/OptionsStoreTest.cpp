@@ -254,7 +254,12 @@ TEST_F(OptionsStoreTest, AFailedSaveThrowsAndLeavesThePreviousFileWhole) {
 
     WriteFile(options_, "[option]\r\nCheck_sound=1\r\n");
     fs::create_directory(options_ + ".tmp"); // the replacement cannot be written
-    EXPECT_THROW(SaveOptions(model_, options_), TFileError);
+    try {
+        SaveOptions(model_, options_);
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const TFileError& error) {
+        EXPECT_EQ(error.Path(), options_); // what the message to the user names
+    }
     EXPECT_EQ(ReadWholeFile(options_), "[option]\r\nCheck_sound=1\r\n");
 }
 

@@ -11,10 +11,14 @@
 namespace glimra {
 namespace {
 
-[[noreturn]] void Fail(const std::string& what, const std::string& path) {
+// target is the file being written; attempted the one the failed call was about, when that was
+// the temporary copy.
+[[noreturn]] void Fail(const std::string& what, const std::string& target,
+                       const std::string& attempted = {}) {
     const DWORD error = GetLastError();
-    throw TFileError(what + " '" + path + "' (error " + std::to_string(error) + ")",
-                     static_cast<int>(error));
+    const std::string& named = attempted.empty() ? target : attempted;
+    throw TFileError(what + " '" + named + "' (error " + std::to_string(error) + ")",
+                     static_cast<int>(error), target);
 }
 
 void WriteAll(HANDLE file, std::string_view bytes, const std::string& path) {
@@ -35,7 +39,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     TKernelHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
-        Fail("cannot create", path + ".tmp");
+        Fail("cannot create", path, path + ".tmp");
     try {
         WriteAll(file.get(), bytes, path);
         // Closed by hand: a close that fails may mean the data never reached the disk.

@@ -255,7 +255,9 @@ bool Tfrm_main::AskCloseWithoutSaving(const TFileError& error) {
         error.SystemError() != 0
             ? SystemErrorText(static_cast<unsigned long>(error.SystemError()))
             : "파일을 읽거나 쓸 수 없습니다. (" + std::string(error.what()) + ")";
-    const std::string text = "설정을 저장하지 못했습니다.\r\n\r\n파일: " + OptionsFilePath() +
+    // The options file or one of the two list files, whichever failed.
+    const std::string file = error.Path().empty() ? OptionsFilePath() : error.Path();
+    const std::string text = "설정을 저장하지 못했습니다.\r\n\r\n파일: " + file +
                              "\r\n이유: " + reason +
                              "\r\n\r\n저장하지 않고 창을 닫을까요?\r\n(아니요를 누르면 창이 "
                              "열린 채로 남습니다.)";
