@@ -79,6 +79,18 @@ class SettingsTest(OstrelTestCase):
         settings = self.open_settings()
         self.assertTrue(control(settings.hwnd, "윈도우 시작시 자동 실행(&A)").visible)
 
+    def test_keys_move_between_the_controls_of_a_page(self):
+        self.start_ostrel(FIRST_RUN_DONE)
+        settings = self.open_settings()
+        self.select_page(settings, 2)
+        box = control(settings.hwnd, "윈도우 시작시 자동 실행(&A)", "Button")
+        wait_until(lambda: control_now(settings.hwnd, box).visible, "environment page shown")
+        checked = box.check
+        press_key_in(settings.title, "alt+a")  # the box's accelerator
+        wait_until(lambda: control_now(settings.hwnd, box).check != checked, "Alt+A toggles the box")
+        press_key_in(settings.title, "space")  # the box has the focus now
+        wait_until(lambda: control_now(settings.hwnd, box).check == checked, "Space toggles it back")
+
     def test_enabling_follows_the_boxes(self):
         self.start_ostrel({**FIRST_RUN_DONE, "Check_exename": "0"})
         settings = self.open_settings()
