@@ -146,12 +146,12 @@ void TControl::Layout() {
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
-HBRUSH TControl::ControlColor(HDC dc, HBRUSH parentBackground) {
+HBRUSH TControl::ControlColor(HDC dc) {
     if (textColor_ == CLR_INVALID)
         return nullptr;
     ::SetTextColor(dc, textColor_);
     SetBkMode(dc, TRANSPARENT);
-    return parentBackground ? parentBackground : GetSysColorBrush(COLOR_BTNFACE);
+    return GetSysColorBrush(COLOR_BTNFACE);
 }
 
 // ---- labels and buttons ------------------------------------------------------------------------
@@ -292,16 +292,12 @@ void TComboBox::Layout() {
     bounds_ = closed;
 }
 
-TListView::TListView(TWindow& parent, int id, const TRect96& bounds, TView view, bool border)
+TListView::TListView(TWindow& parent, int id, const TRect96& bounds)
     : TControl(parent, id, bounds,
                {WC_LISTVIEWW, "",
-                static_cast<DWORD>((view == TView::kReport ? LVS_REPORT : LVS_SMALLICON) |
-                                   LVS_SHOWSELALWAYS | WS_TABSTOP | WS_GROUP),
-                border ? static_cast<DWORD>(WS_EX_CLIENTEDGE) : 0}) {
-    DWORD extended = LVS_EX_FLATSB;
-    if (view == TView::kReport)
-        extended |= LVS_EX_FULLROWSELECT;
-    ListView_SetExtendedListViewStyle(handle_, extended);
+                static_cast<DWORD>(LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP | WS_GROUP),
+                WS_EX_CLIENTEDGE}) {
+    ListView_SetExtendedListViewStyle(handle_, LVS_EX_FLATSB | LVS_EX_FULLROWSELECT);
     ListView_SetBkColor(handle_, RGB(255, 255, 255));
     ListView_SetTextBkColor(handle_, RGB(255, 255, 255));
 }
@@ -343,41 +339,12 @@ int TListView::Count() const {
     return ListView_GetItemCount(handle_);
 }
 
-std::string TListView::ItemText(int index) const {
-    // A caption is at most a few hundred characters; the buffer grows until the text fits.
-    std::wstring buffer(256, L'\0');
-    for (;;) {
-        LVITEMW item{};
-        item.iSubItem = 0;
-        item.pszText = buffer.data();
-        item.cchTextMax = static_cast<int>(buffer.size());
-        const auto length =
-            static_cast<size_t>(SendMessageW(handle_, LVM_GETITEMTEXTW, static_cast<WPARAM>(index),
-                                             reinterpret_cast<LPARAM>(&item)));
-        if (length + 1 < buffer.size())
-            return WideToUtf8(std::wstring_view(buffer.data(), length));
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-std::vector<std::string> TListView::Items() const {
-    std::vector<std::string> items;
-    const int count = Count();
-    for (int i = 0; i < count; ++i)
-        items.push_back(ItemText(i));
-    return items;
-}
-
 std::vector<int> TListView::SelectedIndexes() const {
     std::vector<int> selected;
     int index = -1;
     while ((index = ListView_GetNextItem(handle_, index, LVNI_SELECTED)) != -1)
         selected.push_back(index);
     return selected;
-}
-
-void TListView::SetSelected(int index, bool selected) {
-    ListView_SetItemState(handle_, index, selected ? LVIS_SELECTED : 0, LVIS_SELECTED);
 }
 
 void TListView::Layout() {
@@ -403,29 +370,24 @@ void TPicture::DrawItem(const DRAWITEMSTRUCT& item) {
 
 class TPanel::THostWindow : public TWindow {
 public:
-    THostWindow(TWindow& parent, HWND parentHandle, HBRUSH background) {
-        CreateChild(L"TGlimraPanel", parent, parentHandle, background);
+    THostWindow(TWindow& parent, HWND parentHandle) {
+        CreateChild(L"TGlimraPanel", parent, parentHandle);
     }
 };
 
-TPanel::TPanel(TWindow& parent, int id, const TRect96& bounds, COLORREF background)
-    : TPanel(parent, id, bounds, parent.Handle(), background) {}
+TPanel::TPanel(TWindow& parent, int id, const TRect96& bounds)
+    : TPanel(parent, id, bounds, parent.Handle()) {}
 
-TPanel::TPanel(TWindow& parent, int id, const TRect96& bounds, HWND parentHandle,
-               COLORREF background)
+TPanel::TPanel(TWindow& parent, int id, const TRect96& bounds, HWND parentHandle)
     : TControl(parent, id, bounds) {
-    if (background != CLR_INVALID)
-        brush_ = CreateSolidBrush(background);
-    host_ = std::make_unique<THostWindow>(parent, parentHandle, brush_);
+    host_ = std::make_unique<THostWindow>(parent, parentHandle);
     Attach(host_->Handle());
 }
 
+// The host window goes with its controls; the base must not destroy it a second time.
 TPanel::~TPanel() {
-    // The host window goes with its controls before the brush it paints with.
     host_.reset();
     handle_ = nullptr;
-    if (brush_)
-        DeleteObject(brush_);
 }
 
 TWindow& TPanel::Host() noexcept {
@@ -443,7 +405,7 @@ void TPanel::PlaceAt(const RECT& pixels) {
 }
 
 TTabPage::TTabPage(TWindow& parent, TTabControl& tabs, int id)
-    : TPanel(parent, id, {}, tabs.Handle(), CLR_INVALID), tabs_(tabs) {}
+    : TPanel(parent, id, {}, tabs.Handle()), tabs_(tabs) {}
 
 void TTabPage::Layout() {
     PlaceAt(tabs_.PageArea());

@@ -56,7 +56,7 @@ public:
     virtual void Layout();
     virtual void Command(WORD /*code*/) {}
     virtual bool Notify(const NMHDR& /*header*/, LRESULT& /*result*/) { return false; }
-    virtual HBRUSH ControlColor(HDC dc, HBRUSH parentBackground);
+    virtual HBRUSH ControlColor(HDC dc);
     virtual void DrawItem(const DRAWITEMSTRUCT& /*item*/) {}
     virtual bool SetCursorOver() { return false; }
     // A frame that other controls lie on must stay under them, or it paints over them.
@@ -163,10 +163,10 @@ private:
     int visibleItems_;
 };
 
+// A report view: columns, several items selectable, whole-row selection kept visible.
 class TListView : public TControl {
 public:
-    enum class TView { kReport, kSmallIcons };
-    TListView(TWindow& parent, int id, const TRect96& bounds, TView view, bool border);
+    TListView(TWindow& parent, int id, const TRect96& bounds);
     // Small images; the control does not own the list.
     void SetSmallImages(HIMAGELIST images);
     void AddColumn(const std::string& caption, int widthAt96);
@@ -174,10 +174,7 @@ public:
     void DeleteItem(int index);
     void Clear();
     int Count() const;
-    std::string ItemText(int index) const;
-    std::vector<std::string> Items() const;
     std::vector<int> SelectedIndexes() const;
-    void SetSelected(int index, bool selected);
     void Layout() override;
 
 private:
@@ -205,19 +202,18 @@ private:
 // group, a white frame, a page of a tab control.
 class TPanel : public TControl {
 public:
-    TPanel(TWindow& parent, int id, const TRect96& bounds, COLORREF background = CLR_INVALID);
+    TPanel(TWindow& parent, int id, const TRect96& bounds);
     ~TPanel() override;
     TWindow& Host() noexcept;
     void Layout() override;
 
 protected:
-    TPanel(TWindow& parent, int id, const TRect96& bounds, HWND parentHandle, COLORREF background);
+    TPanel(TWindow& parent, int id, const TRect96& bounds, HWND parentHandle);
     void PlaceAt(const RECT& pixels);
 
 private:
     class THostWindow;
     std::unique_ptr<THostWindow> host_;
-    HBRUSH brush_ = nullptr;
 };
 
 class TTabControl;

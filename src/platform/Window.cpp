@@ -75,10 +75,6 @@ struct TWindow::TFonts {
     TFontHolder normal, bold, link;
 };
 
-int ScaleForDpi(int pixelsAt96) {
-    return ScaleForDpi(pixelsAt96, SystemDpi());
-}
-
 TWindow::TWindow() = default;
 
 TWindow::~TWindow() {
@@ -94,10 +90,8 @@ void TWindow::Create(const TCreateParams& params) {
     TakeDpi(WindowDpi(handle_));
 }
 
-void TWindow::CreateChild(const wchar_t* className, TWindow& parentWindow, HWND parentHandle,
-                          HBRUSH background) {
+void TWindow::CreateChild(const wchar_t* className, TWindow& parentWindow, HWND parentHandle) {
     parentWindow_ = &parentWindow;
-    background_ = background;
     RegisterClassOnce(className, nullptr, &WindowProc);
     handle_ = CreateWindowExW(WS_EX_CONTROLPARENT, className, L"",
                               WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, parentHandle,
@@ -165,10 +159,6 @@ void TWindow::LayoutControls() {
         control->Layout();
 }
 
-bool TWindow::Visible() const {
-    return handle_ && IsWindowVisible(handle_);
-}
-
 // A control's own notifications go back to the control; what it does not handle gets the
 // default handling.
 bool TWindow::ReflectToControl(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -189,12 +179,7 @@ bool TWindow::ReflectToControl(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT: {
         TControl* control = TControl::FromHandle(reinterpret_cast<HWND>(lParam));
-        HBRUSH brush =
-            control ? control->ControlColor(reinterpret_cast<HDC>(wParam), background_) : nullptr;
-        if (!brush && background_ && message != WM_CTLCOLOREDIT) {
-            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-            brush = background_;
-        }
+        HBRUSH brush = control ? control->ControlColor(reinterpret_cast<HDC>(wParam)) : nullptr;
         if (!brush)
             return false;
         result = reinterpret_cast<LRESULT>(brush);
@@ -261,12 +246,6 @@ LRESULT TWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kDpiChangedMessage && !parentWindow_) {
         OnDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
-    }
-    if (message == WM_ERASEBKGND && background_) {
-        RECT client{};
-        GetClientRect(handle_, &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, background_);
-        return TRUE;
     }
     LRESULT reflected = 0;
     if (ReflectToControl(message, wParam, lParam, reflected))

@@ -12,8 +12,6 @@
 
 namespace glimra {
 
-// Pixels at 96 DPI → pixels at the system DPI (for what has no window of its own).
-int ScaleForDpi(int pixelsAt96);
 // Pixels at 96 DPI → pixels at dpi.
 inline int ScaleForDpi(int pixelsAt96, int dpi) {
     return MulDiv(pixelsAt96, dpi, 96);
@@ -36,7 +34,6 @@ public:
     void SetCaption(const std::string& utf8);
     void Hide();
     void BringToFront();
-    bool Visible() const;
     // Sets the size of the client area (96-DPI pixels) and centres the window on the screen.
     void SetClientSizeCentred(int width, int height);
 
@@ -66,8 +63,7 @@ protected:
     };
     void Create(const TCreateParams& params);
     // A child window that hosts controls (a page, a panel) inside parent.
-    void CreateChild(const wchar_t* className, TWindow& parentWindow, HWND parentHandle,
-                     HBRUSH background = nullptr);
+    void CreateChild(const wchar_t* className, TWindow& parentWindow, HWND parentHandle);
     void Destroy();
     // Every message arrives here, already inside the error guard.
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -88,7 +84,6 @@ private:
     struct TFonts;
     HWND handle_ = nullptr;
     TWindow* parentWindow_ = nullptr;
-    HBRUSH background_ = nullptr;
     int dpi_ = 0;
     std::unique_ptr<TFonts> fonts_;
     std::map<UINT_PTR, TTimer*> timers_;

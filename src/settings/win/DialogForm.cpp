@@ -32,11 +32,7 @@ TPicture& TDialogForm::AddProgramIcon(int id, int left, int top) {
     icon_.reset(LoadProgramIcon(Scale(kIconSize)));
     const HICON icon = icon_.get();
     return Add<TPicture>(id, TRect96{left, top, kIconSize, kIconSize},
-                         [icon](HDC dc, const RECT& area, int) {
-                             FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
-                             DrawIconEx(dc, area.left, area.top, icon, area.right - area.left,
-                                        area.bottom - area.top, 0, nullptr, DI_NORMAL);
-                         });
+                         [icon](HDC dc, const RECT& area, int) { PaintIcon(icon, dc, area); });
 }
 
 TButton& TDialogForm::AddExitButton(int left, int top) {

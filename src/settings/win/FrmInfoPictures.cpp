@@ -23,10 +23,10 @@ TRect96 PointerPlace(const POINT& spot) {
 // picture that it covers, with the arrow on it.
 TPicture::TPainter PointerOnMouseCorner(const POINT& spot) {
     return [spot](HDC dc, const RECT& area, int dpi) {
-        const int left = area.left - MulDiv(spot.x, dpi, 96);
-        const int top = area.top - MulDiv(spot.y, dpi, 96);
-        const RECT under{left, top, left + MulDiv(kMouseCornerSize.width, dpi, 96),
-                         top + MulDiv(kMouseCornerSize.height, dpi, 96)};
+        const int left = area.left - ScaleForDpi(static_cast<int>(spot.x), dpi);
+        const int top = area.top - ScaleForDpi(static_cast<int>(spot.y), dpi);
+        const RECT under{left, top, left + ScaleForDpi(kMouseCornerSize.width, dpi),
+                         top + ScaleForDpi(kMouseCornerSize.height, dpi)};
         PaintMouseCorner(dc, under, dpi);
         PaintPointer(dc, area, dpi);
     };

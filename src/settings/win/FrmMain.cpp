@@ -110,11 +110,11 @@ void Tfrm_main::SaveOptions() {
 }
 
 // A list file that is missing, damaged or unreadable gives an empty list; the start goes on.
+// The list views show the lists with the other options once the load is done.
 void Tfrm_main::LoadLists() {
     TEngineOptions& engine = options_.Engine();
     engine.ProgramList = LoadListFile(ProgramListFilePath());
     engine.TitleList = LoadListFile(TitleListFilePath());
-    ShowLists();
 }
 
 void Tfrm_main::ShowLists() {
@@ -126,13 +126,6 @@ void Tfrm_main::ShowList(TListView& list, const std::vector<std::string>& items,
     list.Clear();
     for (const std::string& item : items)
         list.AddItem(item, imageIndex);
-}
-
-// The list views are what the user edits; the engine reads the model's copy.
-void Tfrm_main::TakeLists() {
-    TEngineOptions& engine = options_.Engine();
-    engine.ProgramList = ProgramListView->Items();
-    engine.TitleList = TitleList->Items();
 }
 
 void Tfrm_main::SaveProgramList() {
@@ -153,8 +146,9 @@ void Tfrm_main::bntAddClick() {
     const std::optional<std::string> chosen = OpenDialog.Execute(Handle());
     if (!chosen || chosen->empty())
         return;
-    ProgramListView->AddItem(ProgramNameFromPath(*chosen), kProgramListImageIndex);
-    TakeLists();
+    const std::string name = ProgramNameFromPath(*chosen);
+    options_.Engine().ProgramList.push_back(name);
+    ProgramListView->AddItem(name, kProgramListImageIndex);
     SaveProgramList();
 }
 
@@ -167,8 +161,8 @@ void Tfrm_main::bnttitleAddClick() {
 }
 
 void Tfrm_main::AddTitleWord(const std::string& word) {
+    options_.Engine().TitleList.push_back(word);
     TitleList->AddItem(word, kTitleListImageIndex);
-    TakeLists();
 }
 
 void Tfrm_main::bntTitleDelClick() {

@@ -88,7 +88,6 @@ private:
                             std::span<const int> images);
     // The user lists.
     void ShowLists();
-    void TakeLists();
     void SaveProgramList();
     void SaveTitleList();
     void bntAddClick();

@@ -157,8 +157,7 @@ void Tfrm_main::CreateTargetGroup(TWindow& page) {
 
     AddOptionBox(page, kCheckExename, Inside(group, 13, 267), "지정 프로그램 감추기",
                  TCheckBoxId::Check_exename);
-    ProgramListView = &page.Add<TListView>(kProgramListView, Inside(group, 31, 288, 270, 57),
-                                           TListView::TView::kReport, true);
+    ProgramListView = &page.Add<TListView>(kProgramListView, Inside(group, 31, 288, 270, 57));
     bntAdd = &page.Add<TButton>(kBntAdd, Inside(group, 305, 288, 36, 18), "추가");
     bntDelete = &page.Add<TButton>(kBntDelete, Inside(group, 305, 310, 36, 18), "삭제");
     bntAdd->OnClick = [this] { bntAddClick(); };
@@ -169,8 +168,7 @@ void Tfrm_main::CreateTargetGroup(TWindow& page) {
     page.Add<TLinkLabel>(kLblInfo, Inside(group, 286, 352), "설명보기").OnClick = [this] {
         lbl_infoClick();
     };
-    TitleList = &page.Add<TListView>(kTitleList, Inside(group, 31, 371, 270, 57),
-                                     TListView::TView::kReport, true);
+    TitleList = &page.Add<TListView>(kTitleList, Inside(group, 31, 371, 270, 57));
     page.Add<TButton>(kBntTitleAdd, Inside(group, 305, 371, 36, 18), "추가").OnClick = [this] {
         bnttitleAddClick();
     };
@@ -265,8 +263,7 @@ void Tfrm_main::CreateEnvironmentPage(TWindow& page) {
 
 void Tfrm_main::CreateAboutPage(TWindow& page) {
     page.Add<TPicture>(kAboutIcon, TRect96{16, 16, 32, 32}, [this](HDC dc, const RECT& r, int) {
-        DrawIconEx(dc, r.left, r.top, programIcon_.get(), r.right - r.left, r.bottom - r.top, 0,
-                   nullptr, DI_NORMAL);
+        PaintIcon(programIcon_.get(), dc, r);
     });
     auto& title = page.Add<TLabel>(kLblTitle, TRect96{60, 18}, "Glimra v" + versionText_);
     title.SetFontStyle(TFontStyle::kBold);

@@ -9,6 +9,7 @@
 
 #include "common/win/Handles.h"
 #include "platform/UiFont.h"
+#include "platform/Window.h"
 
 namespace glimra {
 
@@ -61,7 +62,7 @@ public:
 
     HDC Dc() const { return dc_; }
     int Dpi() const { return dpi_; }
-    int S(int length) const { return MulDiv(length, dpi_, 96); }
+    int S(int length) const { return ScaleForDpi(length, dpi_); }
     // Lines never vanish when scaled down.
     int Width(int width) const { return std::max(1, S(width)); }
     int X(int x) const { return origin_.x + S(x); }
@@ -703,7 +704,7 @@ TDib RenderOn(TSmallIcon icon, int size, int dpi, COLORREF background) {
 // two differ, the background showed through, and by how much gives the pixel's opacity. Smoothed
 // text edges and glyph outlines keep their soft edges instead of a colour fringe.
 HICON CreateIconFromDrawing(TSmallIcon icon, int dpi) {
-    const int size = MulDiv(kSmallIconSize, dpi, 96);
+    const int size = ScaleForDpi(kSmallIconSize, dpi);
     TDib onBlack = RenderOn(icon, size, dpi, kBlack);
     TDib onWhite = RenderOn(icon, size, dpi, kWhite);
     TDib colour = CreateDib(size, size);
@@ -778,7 +779,7 @@ HICON CreateSmallIcon(TSmallIcon icon, int dpi) {
 }
 
 HIMAGELIST CreateSettingsImageList(int dpi) {
-    const int size = MulDiv(kSmallIconSize, dpi, 96);
+    const int size = ScaleForDpi(kSmallIconSize, dpi);
     TImageListHolder list(
         ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, kSettingsImageCount, 0));
     if (!list)
@@ -795,6 +796,12 @@ HICON LoadProgramIcon(int size) {
     return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr),
                                          MAKEINTRESOURCEW(kProgramIconResource), IMAGE_ICON, size,
                                          size, LR_DEFAULTCOLOR));
+}
+
+void PaintIcon(HICON icon, HDC dc, const RECT& area) {
+    FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+    DrawIconEx(dc, area.left, area.top, icon, area.right - area.left, area.bottom - area.top, 0,
+               nullptr, DI_NORMAL);
 }
 
 } // namespace glimra

@@ -85,5 +85,7 @@ inline constexpr int kProgramIconResource = 1;
 // That icon at size x size pixels, or null when the running module has none. The caller owns
 // it (TIconHolder).
 [[nodiscard]] HICON LoadProgramIcon(int size);
+// An icon filling the area, on the windows' face colour.
+void PaintIcon(HICON icon, HDC dc, const RECT& area);
 
 } // namespace glimra
