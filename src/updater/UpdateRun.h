@@ -1,0 +1,113 @@
+#pragma once
+// The download run of the updater, staged so that the installed program is never left broken:
+// every file is downloaded into a staging folder inside the program directory and checked
+// against the signed manifest; only when all pass are the installed files replaced (each old
+// one renamed aside, the new one moved in, the old ones removed at the end), and the version
+// file is written last. A failure before that leaves the installed files as they were; a
+// failure while replacing puts every replaced file back; a run killed at any moment is finished
+// or undone by RecoverInterruptedUpdate at the next start.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "updater/FileList.h"
+
+namespace glimra {
+
+// The run's own bookkeeping inside the program directory. ParseFileList refuses a list whose
+// saved names would touch it (the staging folder's name, a name ending in the old-file suffix)
+// or that names one saved file twice.
+inline constexpr const char* kStagingFolder = "update.staging";
+inline constexpr const char* kCommitRecord = "update.staging\\commit";
+inline constexpr const char* kOldSuffix = ".update-old";
+inline constexpr const char* kVersionFile = "version.ini";
+
+struct TFileFacts {
+    int64_t size = 0;
+    std::string sha256; // lower-case hex
+};
+
+// The program directory. Names are relative to it, with "\" between folder and file.
+class TProgramFolder {
+public:
+    virtual ~TProgramFolder() = default;
+    virtual bool Exists(const std::string& name) = 0;
+    // Throws TFileError.
+    virtual void CreateFolder(const std::string& name) = 0;
+    // Renames in one step; fails (throws TFileError) when the target exists.
+    virtual void Move(const std::string& from, const std::string& to) = 0;
+    // Throws TFileError; a missing file is no error.
+    virtual void Delete(const std::string& name) = 0;
+    // The folder with everything in it; never throws, whatever is left stays.
+    virtual void RemoveFolder(const std::string& name) = 0;
+    // The names of the files directly in the folder ("" for the program directory itself).
+    virtual std::vector<std::string> List(const std::string& folder) = 0;
+    // Size and SHA-256 of the file; nothing when it cannot be read.
+    virtual std::optional<TFileFacts> Facts(const std::string& name) = 0;
+    virtual std::optional<std::string> Read(const std::string& name) = 0;
+    // Crash-safe replacement of the whole file. Throws TFileError.
+    virtual void Write(const std::string& name, std::string_view bytes) = 0;
+};
+
+// The update server below its base URL.
+class TReleaseServer {
+public:
+    virtual ~TReleaseServer() = default;
+    // GET of base URL + name; nothing on any failure (no connection, status 400 or above,
+    // time-out, a body shorter than announced).
+    virtual std::optional<std::string> Get(const std::string& name) = 0;
+    // Downloads base URL + name into the folder (relative to the program directory) under
+    // ExtractUrlFileName of the URL; false on any failure. Progress goes to the download
+    // window on its own way (WM_DOWNLOADPROGRESS).
+    virtual bool Download(const std::string& name, const std::string& folder) = 0;
+};
+
+// Verifies "manifest.sig" (base64 text, as fetched) over the manifest's exact bytes with the
+// configured public key.
+class TSignatureCheck {
+public:
+    virtual ~TSignatureCheck() = default;
+    virtual bool Verify(std::string_view message, std::string_view signatureBase64) = 0;
+};
+
+// The download window's labels and bars.
+class TDownloadView {
+public:
+    virtual ~TDownloadView() = default;
+    // progressTotal's maximum: the sum of the sizes, as a 32-bit value.
+    virtual void SetTotalMaximum(int32_t maximum) = 0;
+    // File number (1-based) of count: progressFile to 0 with the size as maximum, labelFile
+    // "파일 : " + name, labelTotal "전체 : " + number + " / " + count.
+    virtual void BeginFile(int number, int count, const std::string& name, int32_t size) = 0;
+    // Bytes of the files done so far (their listed sizes); progressTotal shows it plus the
+    // current file's progress.
+    virtual void SetTotalDone(int64_t totalDone) = 0;
+};
+
+enum class TRunOutcome {
+    kStopped,   // the list itself was unusable: window stays open, Ostrel is not started
+    kNothing,   // empty list (or none could be had): nothing touched; start Ostrel and close
+    kRefused,   // a download or a check failed: nothing changed; start Ostrel and close
+    kInstalled, // every file replaced and the version file written; start Ostrel and close
+};
+
+struct TRunPorts {
+    TProgramFolder& folder;
+    TReleaseServer& server;
+    TSignatureCheck& signature;
+    TDownloadView& view;
+};
+
+// One download run for the server's version text (already trimmed).
+TRunOutcome RunUpdate(const TRunPorts& ports, const std::string& serverVersion);
+
+// At every start, before the update check: finishes a run whose files were all checked (its
+// commit record is there) or undoes one that was not, and removes old files left aside.
+void RecoverInterruptedUpdate(TProgramFolder& folder);
+
+// Whether the local version text differs from the server's, line ends made equal.
+bool UpdateDue(std::string_view localVersion, std::string_view serverVersion);
+
+} // namespace glimra
