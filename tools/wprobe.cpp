@@ -27,6 +27,7 @@
 #include "common/win/WideText.h"
 #include "platform/VolumeController.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <cstdint>
@@ -255,6 +256,22 @@ int PrintRect(const wchar_t* hwndText) {
 
 // Asks the window itself, unlike `list`: a tooltip keeps the text it shows out of its caption,
 // an edit the text it holds.
+// A progress bar's position and maximum, "POS MAX".
+int ProgressOf(const wchar_t* hwndText) {
+    HWND hwnd = nullptr;
+    if (!ParseHwnd(hwndText, hwnd))
+        return kUsage;
+    DWORD_PTR position = 0;
+    DWORD_PTR maximum = 0;
+    if (!IsWindow(hwnd) ||
+        !SendMessageTimeoutW(hwnd, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 5000, &position) ||
+        !SendMessageTimeoutW(hwnd, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, 5000, &maximum))
+        return kNotFound;
+    WriteOut(std::to_string(static_cast<int>(position)) + " " +
+             std::to_string(static_cast<int>(maximum)) + "\n");
+    return kOk;
+}
+
 int WindowText(const wchar_t* hwndText) {
     HWND hwnd = nullptr;
     if (!ParseHwnd(hwndText, hwnd))
@@ -359,7 +376,7 @@ int Usage() {
                "post-close HWND | show "
                "HWND CMD | "
                "query-end-session HWND | post HWND MSG WPARAM LPARAM | dialog TITLE | "
-               "answer TITLE ID | volume | set-volume N | rect HWND | text HWND | "
+               "answer TITLE ID | volume | set-volume N | rect HWND | text HWND | progress HWND | "
                "tray-icon HWND ID | tray-icon-remove HWND ID | broadcast-taskbar-created | "
                "hotkey-held VK [MODS]\n",
                stderr);
@@ -412,6 +429,8 @@ int Run(int argc, wchar_t** argv) {
         return PrintRect(argv[2]);
     if (verb == L"text" && argc == 3)
         return WindowText(argv[2]);
+    if (verb == L"progress" && argc == 3)
+        return ProgressOf(argv[2]);
     if (verb == L"tray-icon" && argc == 4)
         return TrayIconCommand(NIM_MODIFY, argv[2], argv[3]);
     if (verb == L"tray-icon-remove" && argc == 4)

@@ -15,8 +15,8 @@ constexpr COLORREF kLinkColor = RGB(0, 0, 255);
 
 void EnsureCommonControls() {
     static const bool done = [] {
-        INITCOMMONCONTROLSEX init{sizeof(init),
-                                  ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
+        INITCOMMONCONTROLSEX init{sizeof(init), ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES |
+                                                    ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
         return InitCommonControlsEx(&init) != FALSE;
     }();
     (void)done;
@@ -356,6 +356,23 @@ void TListView::Layout() {
 
 TGroupBox::TGroupBox(TWindow& parent, int id, const TRect96& bounds, const std::string& text)
     : TControl(parent, id, bounds, {L"BUTTON", text, BS_GROUPBOX | WS_CLIPSIBLINGS, 0}) {}
+
+TProgressBar::TProgressBar(TWindow& parent, int id, const TRect96& bounds)
+    : TControl(parent, id, bounds, {PROGRESS_CLASSW, "", 0, 0}) {
+    SetMaximum(100);
+}
+
+void TProgressBar::SetMaximum(int maximum) {
+    SendMessageW(handle_, PBM_SETRANGE32, 0, maximum);
+}
+
+void TProgressBar::SetPosition(int position) {
+    SendMessageW(handle_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+int TProgressBar::Position() const {
+    return static_cast<int>(SendMessageW(handle_, PBM_GETPOS, 0, 0));
+}
 
 TPicture::TPicture(TWindow& parent, int id, const TRect96& bounds, TPainter painter)
     : TControl(parent, id, bounds, {L"STATIC", "", SS_OWNERDRAW, 0}), painter_(std::move(painter)) {

@@ -187,6 +187,16 @@ public:
     bool StaysAtBottom() const override { return true; }
 };
 
+// A bar that shows how far something has got, from 0 to its maximum; a position beyond the
+// maximum shows a full bar.
+class TProgressBar : public TControl {
+public:
+    TProgressBar(TWindow& parent, int id, const TRect96& bounds);
+    void SetMaximum(int maximum);
+    void SetPosition(int position);
+    int Position() const;
+};
+
 // Draws itself through a painter: (device context, client rectangle, DPI).
 class TPicture : public TControl {
 public:

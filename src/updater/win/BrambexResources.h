@@ -1,0 +1,3 @@
+#pragma once
+// Resource identifiers of Brambex.exe, shared by the .rc file and the code.
+#define IDI_MAINICON 1

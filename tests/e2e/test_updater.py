@@ -1,0 +1,282 @@
+"""The updater end to end: Brambex.exe under Wine against a real update server on 127.0.0.1.
+
+Ostrel is played by testwin copied as Ostrel.exe: started without arguments it shows a window of
+class TestwinStarted titled "Ostrel.exe", so a test sees that the updater started it. A release
+is signed with a key made for the test run, by the maker's own signing script.
+"""
+
+import base64
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+from harness import BUILD_BIN, WineTestCase, answer_message_box, message_box_text, post_close
+from harness import wait_until, windows_of_class, wprobe, controls_of
+from update_server import Fault, UpdateServer
+
+ROOT = Path(__file__).resolve().parents[2]
+SIGN = ROOT / "tools" / "release" / "sign-release.py"
+OLD_VERSION = b"2.7.0\r\n"
+NEW_VERSION = "2.8.0"
+
+
+def make_key(folder):
+    """A P-256 key pair: the private key's PEM file and the public point in base64."""
+    key = folder / "release-key.pem"
+    subprocess.run(["openssl", "ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out",
+                    str(key)], check=True, capture_output=True)
+    der = subprocess.run(["openssl", "ec", "-in", str(key), "-pubout", "-outform", "DER"],
+                         check=True, capture_output=True).stdout
+    return key, base64.b64encode(der[-65:]).decode()
+
+
+def sign_release(key, version, files, folder):
+    """The files of a release, signed: {name: bytes} of everything the server publishes."""
+    release, out = folder / "release", folder / "out"
+    release.mkdir()
+    for name, data in files.items():
+        (release / name).write_bytes(data)
+    subprocess.run([sys.executable, str(SIGN), "--key", str(key), "--version", version,
+                    str(release), str(out)], check=True, capture_output=True)
+    return {p.name: p.read_bytes() for p in out.iterdir() if p.is_file()}
+
+
+def snapshot(folder):
+    """Every file of the folder with its bytes, the updater's own log aside."""
+    return {str(p.relative_to(folder)): p.read_bytes()
+            for p in sorted(folder.rglob("*")) if p.is_file() and p.name != "Brambex.log"}
+
+
+class UpdaterTestCase(WineTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.keys = Path(tempfile.mkdtemp(prefix="glimra-keys-"))
+        cls.key, cls.public_key = make_key(cls.keys)
+        stand_in = (BUILD_BIN / "testwin.exe").read_bytes()
+        cls.old_ostrel = stand_in
+        # Bytes after the image do not change what runs, only what the file holds.
+        cls.new_ostrel = stand_in + b"\0release 2.8.0"
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run(["rm", "-rf", str(cls.keys)])
+
+    def setUp(self):
+        super().setUp()
+        self.server = UpdateServer()
+        self.addCleanup(self.server.stop)
+        self.addCleanup(self._close_started_ostrel)
+        wait_until(lambda: not windows_of_class("TestwinStarted"), "no Ostrel left over")
+
+    def _close_started_ostrel(self):
+        for window in windows_of_class("TestwinStarted"):
+            post_close(window.hwnd)
+        wait_until(lambda: not windows_of_class("TestwinStarted"), "started Ostrel closed")
+
+    def release(self, files=None, version=NEW_VERSION, server_version=None):
+        """Publishes a signed release on the server; returns its files."""
+        files = files if files is not None else {"Ostrel.exe": self.new_ostrel,
+                                                 "extra.dll": os.urandom(70000)}
+        published = sign_release(self.key, version, files, Path(tempfile.mkdtemp(dir=self.scratch)))
+        if server_version is not None:
+            published["version.ini"] = server_version.encode() + b"\r\n"
+        self.server.files.update(published)
+        return files
+
+    def install(self, name="app", timeout_seconds=3):
+        folder = self.scratch / name
+        folder.mkdir()
+        (folder / "Brambex.exe").write_bytes((BUILD_BIN / "Brambex.exe").read_bytes())
+        (folder / "Ostrel.exe").write_bytes(self.old_ostrel)
+        (folder / "extra.dll").write_bytes(b"old library")
+        (folder / "version.ini").write_bytes(OLD_VERSION)
+        (folder / "Config.ini").write_text(
+            "[update]\r\n"
+            f"BaseUrl={self.server.base_url}\r\n"
+            f"PublicKey={self.public_key}\r\n"
+            f"TimeoutSeconds={timeout_seconds}\r\n"
+            "CounterHost=\r\n", encoding="ascii")
+        return folder
+
+    def run_brambex(self, folder):
+        return self.start(folder / "Brambex.exe")
+
+    def wait_ostrel_started(self):
+        return wait_until(lambda: [w for w in windows_of_class("TestwinStarted")
+                                   if w.title == "Ostrel.exe"], "Ostrel started")
+
+    def assert_refused(self, folder):
+        """The run installed nothing: Ostrel is started from the files as they were, the window
+        closes and the updater ends."""
+        before = snapshot(folder)
+        brambex = self.run_brambex(folder)
+        self.wait_ostrel_started()
+        brambex.wait_exit(timeout=60)
+        self.assertEqual(snapshot(folder), before)
+        self.assertFalse(windows_of_class("TMainForm"))
+
+
+class UpdateCheckTest(UpdaterTestCase):
+    def test_no_update_due_starts_ostrel_and_shows_nothing(self):
+        self.server.files["version.ini"] = b"2.7.0\r\n   "
+        folder = self.install()
+        before = snapshot(folder)
+        brambex = self.run_brambex(folder)
+        self.wait_ostrel_started()
+        self.assertEqual(brambex.wait_exit(), 0)
+        self.assertEqual(snapshot(folder), before)
+        self.assertEqual(self.server.requested("filelist.ini"), 0)
+
+    def test_unreachable_server_starts_ostrel(self):
+        folder = self.install()
+        self.server.stop()
+        before = snapshot(folder)
+        brambex = self.run_brambex(folder)
+        self.wait_ostrel_started()
+        brambex.wait_exit()
+        self.assertEqual(snapshot(folder), before)
+
+    def test_running_ostrel_is_not_replaced(self):
+        self.release(server_version=NEW_VERSION)
+        folder = self.install()
+        self.start(folder / "Ostrel.exe")
+        self.wait_ostrel_started()
+        before = snapshot(folder)
+        brambex = self.run_brambex(folder)
+        self.assertEqual(message_box_text(),
+                         " 이미 프로그램이 실행중입니다.\r\n"
+                         " 실행중인 프로그램을 닫은후 다시 업데이트하세요.     ")
+        answer_message_box(1)
+        brambex.wait_exit()
+        self.assertEqual(snapshot(folder), before)
+        self.assertEqual(len(windows_of_class("TestwinStarted")), 1)
+
+
+class UpdateRunTest(UpdaterTestCase):
+    def test_update_replaces_the_files_and_starts_ostrel_with_moving_bars(self):
+        files = self.release(server_version=NEW_VERSION)
+        # Slow enough for the bars to be seen on their way.
+        self.server.faults["extra.dll"] = Fault(chunk=4096, pause=0.03)
+        folder = self.install()
+        brambex = self.run_brambex(folder)
+        window = wait_until(lambda: windows_of_class("TMainForm"), "download window")[0]
+        self.assertEqual(window.title, "Glimra 업데이트..")
+        bars = [c.hwnd for c in controls_of(window.hwnd) if c.cls == "msctls_progress32"]
+        self.assertEqual(len(bars), 2)
+        seen = set()
+        while brambex.running() and len(seen) < 3:
+            answer = wprobe("progress", hex(bars[0]), check=False).split()
+            if len(answer) == 2 and 0 < int(answer[0]) < int(answer[1]):
+                seen.add(int(answer[0]))
+        self.assertGreaterEqual(len(seen), 2, "the file bar did not move")
+        self.wait_ostrel_started()
+        self.assertEqual(brambex.wait_exit(timeout=60), 0)
+        self.assertEqual((folder / "Ostrel.exe").read_bytes(), files["Ostrel.exe"])
+        self.assertEqual((folder / "extra.dll").read_bytes(), files["extra.dll"])
+        self.assertEqual((folder / "version.ini").read_bytes(), b"2.8.0\r\n")
+        self.assertEqual(sorted(p.name for p in folder.iterdir()),
+                         ["Brambex.exe", "Config.ini", "Ostrel.exe", "extra.dll", "version.ini"])
+
+        # The next start finds nothing to do.
+        self._close_started_ostrel()
+        requests = self.server.requested("filelist.ini")
+        self.run_brambex(folder).wait_exit()
+        self.wait_ostrel_started()
+        self.assertEqual(self.server.requested("filelist.ini"), requests)
+
+    def test_refused_releases_leave_the_installed_program_as_it_was(self):
+        def wrong_hash(server, files):
+            # Same size, other bytes than the manifest signed.
+            server.files["extra.dll"] = os.urandom(len(files["extra.dll"]))
+
+        def wrong_size(server, files):
+            server.files["extra.dll"] = files["extra.dll"] + b"x"
+            server.files["filelist.ini"] = server.files["filelist.ini"].replace(
+                str(len(files["extra.dll"])).encode(), str(len(files["extra.dll"]) + 1).encode())
+
+        def bad_signature(server, files):
+            sig = bytearray(base64.b64decode(server.files["manifest.sig"]))
+            sig[5] ^= 0x40
+            server.files["manifest.sig"] = base64.b64encode(bytes(sig))
+
+        def missing_signature(server, files):
+            del server.files["manifest.sig"]
+
+        cases = {
+            "404": lambda s, f: s.faults.update({"extra.dll": Fault(status=404)}),
+            "500": lambda s, f: s.faults.update({"Ostrel.exe": Fault(status=500)}),
+            "truncated": lambda s, f: s.faults.update({"extra.dll": Fault(truncate=True)}),
+            "stalled": lambda s, f: s.faults.update({"extra.dll": Fault(stall=True)}),
+            "wrong size": wrong_size,
+            "wrong hash": wrong_hash,
+            "bad signature": bad_signature,
+            "missing signature": missing_signature,
+        }
+        for number, (name, spoil) in enumerate(cases.items()):
+            with self.subTest(name):
+                self.server.files.clear()
+                self.server.faults.clear()
+                files = self.release(server_version=NEW_VERSION)
+                spoil(self.server, files)
+                self.assert_refused(self.install(f"app{number}", timeout_seconds=2))
+                self._close_started_ostrel()
+
+    def test_manifest_of_another_version_is_refused(self):
+        self.release(version="2.7.9", server_version=NEW_VERSION)
+        self.assert_refused(self.install())
+
+    def test_unusable_lists_stop_with_the_window_open(self):
+        lists = {
+            "parent folder": b"..\\x.dll;5\r\n",
+            "drive": b"C:\\x.exe;5\r\n",
+            "device": b"CON;5\r\n",
+            "odd count": b"Ostrel.exe;5;extra.dll\r\n",
+            "size not a number": b"Ostrel.exe;five\r\n",
+        }
+        for number, (name, filelist) in enumerate(lists.items()):
+            with self.subTest(name):
+                self.server.files.clear()
+                self.release(server_version=NEW_VERSION)
+                self.server.files["filelist.ini"] = filelist
+                folder = self.install(f"app{number}")
+                before = snapshot(folder)
+                brambex = self.run_brambex(folder)
+                window = wait_until(lambda: windows_of_class("TMainForm"), "download window")[0]
+                wait_until(lambda: self.server.requested("filelist.ini") > 0, "list fetched")
+                self.assertTrue(brambex.running())
+                self.assertEqual(self.server.requested("manifest.txt"), 0)
+                post_close(window.hwnd)
+                brambex.wait_exit()
+                self.assertEqual(snapshot(folder), before)
+                self.assertFalse(windows_of_class("TestwinStarted"))
+                self.server.requests.clear()
+
+    def test_killed_while_replacing_the_next_start_leaves_a_working_program(self):
+        many = {f"part{i:03}.dat": os.urandom(64) for i in range(150)}
+        files = self.release({"Ostrel.exe": self.new_ostrel, **many}, server_version=NEW_VERSION)
+        folder = self.install()
+        brambex = self.run_brambex(folder)
+        wait_until(lambda: any(p.name.endswith(".update-old") for p in folder.iterdir())
+                   or not brambex.running(), "replacing begun", interval=0.005)
+        brambex.kill()
+        self._close_started_ostrel()
+
+        self.run_brambex(folder).wait_exit(timeout=60)
+        self.wait_ostrel_started()
+        names = {p.name for p in folder.iterdir()}
+        self.assertFalse([n for n in names if n.endswith(".update-old")])
+        self.assertNotIn("update.staging", names)
+        version = (folder / "version.ini").read_bytes()
+        if version == b"2.8.0\r\n":
+            for name, data in files.items():
+                self.assertEqual((folder / name).read_bytes(), data, name)
+        else:
+            self.assertEqual(version, OLD_VERSION)
+            self.assertEqual((folder / "Ostrel.exe").read_bytes(), self.old_ostrel)
+
+
+if __name__ == "__main__":
+    unittest.main()
