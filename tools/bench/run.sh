@@ -2,7 +2,7 @@
 # Reproduces the figures of the README's performance section, all from one run: the hiding pass
 # against its floor, Ostrel's CPU time while the windows are hidden against its floor, how soon
 # the watcher puts chat windows down, Ostrel's memory and start-to-tray time against a
-# one-window tray program.
+# one-window tray program, the update run against curl.
 #   tools/bench/run.sh [rounds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -109,4 +109,7 @@ measure "floor: hooks + 80 ms timer" 30
 wait "$floor_launcher" || true
 echo "$hidden" | awk '{ printf "goal: Ostrel <= 0.3 %% of one core while hidden: %s (%.2f %%)\n", ($3 <= 0.3 ? "met" : "NOT met"), $3 }'
 kill "${pids[@]}" 2>/dev/null || true
+
+echo "== update run against curl: the same 50 MB file from one loopback server"
+BUILD_BIN="$bin" python3 tools/bench/update_throughput.py "$rounds"
 wine_env_stop
