@@ -207,8 +207,29 @@ step_settings_windows() {
   open_from_settings "설명보기" 2 "마우스 좌표 감지 설명" 8-info-mouse
 }
 
+# Brambex with an update due, against a slow local server: the download window with its bars.
+step_update() {
+  local folder="$demo/update" server_pid base key deadline
+  rm -rf "$folder" && mkdir -p "$folder"
+  cp "$bin/Brambex.exe" "$folder/"
+  cp "$bin/testwin.exe" "$folder/Ostrel.exe"
+  printf '2.7.0\r\n' >"$folder/version.ini"
+  python3 tests/e2e/serve_release.py "$bin/testwin.exe" >"$demo/release-server.txt" &
+  server_pid=$!
+  deadline=$((SECONDS + 30))
+  while (($(wc -l <"$demo/release-server.txt") < 2 && SECONDS < deadline)); do sleep 0.3; done
+  base=$(sed -n 1p "$demo/release-server.txt")
+  key=$(sed -n 2p "$demo/release-server.txt")
+  printf '[update]\r\nBaseUrl=%s\r\nPublicKey=%s\r\nCounterHost=\r\n' "$base" "$key" \
+    >"$folder/Config.ini"
+  wine "$folder/Brambex.exe" >/dev/null 2>&1 &
+  wait_for_title "Glimra 업데이트.." && sleep 2 && shot 9-update
+  wait_for_title "Ostrel.exe" && probe post-close "$(window_titled "Ostrel.exe")" >/dev/null
+  kill "$server_pid" 2>/dev/null || true
+}
+
 demo_steps=(step_first_run step_help step_tray step_windows step_hide step_show step_settings
-  step_settings_windows)
+  step_settings_windows step_update)
 
 # ---------------------------------------------------------------------------------------------
 
