@@ -94,9 +94,8 @@ enum class TRunOutcome {
     kStopped,   // the list itself was unusable: window stays open, Ostrel is not started
     kNothing,   // empty list (or none could be had): nothing touched; start Ostrel and close
     kRefused,   // a download, a check or the installation failed: nothing changed; start Ostrel
-                // and close. (If
-                // putting the old files back failed too, the commit record stays and the next
-                // start finishes the installation.)
+                // and close. (If putting the old files back failed too, the commit record stays
+                // and the next start finishes the installation.)
     kInstalled, // every file replaced and the version file written; start Ostrel and close
 };
 
