@@ -25,9 +25,13 @@ std::string ReadVersionText(const std::string& path) noexcept {
     }
 }
 
+std::string VersionFileBytes(const std::string& text) {
+    return Utf8ToCp949(JoinLinesWithCrLf(text));
+}
+
 void WriteVersionText(const std::string& path, const std::string& text) noexcept {
     try {
-        WriteFileAtomically(path, Utf8ToCp949(JoinLinesWithCrLf(text)));
+        WriteFileAtomically(path, VersionFileBytes(text));
     } catch (...) {
     }
 }

@@ -9,7 +9,11 @@ namespace glimra {
 // when the file is missing or cannot be read. Never throws.
 std::string ReadVersionText(const std::string& path) noexcept;
 
-// Writes the text's lines, each followed by CR LF, replacing the file. Errors are swallowed:
+// The file's bytes for a version text: its lines (split at CR, LF or CR LF; a NUL byte ends the
+// text), each followed by CR LF, in code page 949.
+std::string VersionFileBytes(const std::string& text);
+
+// Writes VersionFileBytes of the text, replacing the file. Errors are swallowed:
 // the old file then stays as it was.
 void WriteVersionText(const std::string& path, const std::string& text) noexcept;
 

@@ -14,13 +14,19 @@ namespace glimra {
 // items are dropped; a NUL byte ends the text.
 void SplitFileList(std::string_view text, std::vector<std::string>& items);
 
-// What follows the last "&", "/", "=" or "\" of the URL; the whole URL without any of them.
+// What follows the last "&", "/", "=" or "\" of the URL; the whole URL without any of them; empty
+// for an empty URL or one that ends with one of them.
 std::string ExtractUrlFileName(std::string_view url);
 
-// Whether a name from the server stays inside the program directory: not empty, no drive, no
-// leading slash or backslash, no ".." segment, no reserved device name (CON, PRN, AUX, NUL,
-// COM1-9, LPT1-9, with or without an extension) in any segment, no character that a file
-// name cannot hold, and a non-empty name to save under.
+// Whether a name from the server (UTF-8) stays inside the program directory and saves as a
+// file of its own: not empty; no leading "/" or "\"; no ".." segment and no empty one (segments
+// end at "/" and "\"); no segment that ends with a dot or a space (Windows drops them, so the
+// name would alias another); no reserved device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9,
+// COM and LPT with a superscript 1-3, CONIN$, CONOUT$; any case, with or without an extension
+// and trailing spaces or dots) as a segment; none of < > : " | ? *
+// or the codes 0-31 (so no drive either); and the name it is saved under, ExtractUrlFileName
+// of it, passes the same segment rules. "sub/a.dll" is allowed: it is fetched from the
+// server's "sub/" and saved as "a.dll".
 bool IsSafeReleaseName(std::string_view name);
 
 struct TListedFile {
@@ -33,7 +39,8 @@ enum class TFileListProblem {
     kNone,
     kOddItemCount,   // the run stops, as the list's format demands
     kSizeNotInteger, // the same
-    kForbiddenName,  // a name that would leave the program directory: stopped the same way
+    kForbiddenName,  // a name IsSafeReleaseName refuses, one saved under a name the run keeps
+                     // for itself, or two saved under the same name: stopped the same way
 };
 
 struct TFileList {
@@ -42,6 +49,11 @@ struct TFileList {
     int64_t totalSize = 0;          // the sizes, sign-extended, added up
 };
 
+// Splits the text and reads the pairs. The first problem found wins, in this order: an odd
+// item count, a size that the integer reader refuses (after trimming codes 0-32), a forbidden
+// name. The names the run keeps for itself are the staging folder, the commit record's file
+// name and any name ending in the old-file suffix (all compared ignoring ASCII case); two
+// saved names that differ only in ASCII case are the same file on Windows.
 TFileList ParseFileList(std::string_view text);
 
 } // namespace glimra

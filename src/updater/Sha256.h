@@ -29,7 +29,9 @@ std::array<uint8_t, 32> Sha256Of(std::string_view bytes);
 std::string HexOf(const uint8_t* bytes, size_t size);
 std::string Sha256HexOf(std::string_view bytes);
 
-// Standard base64 with padding; nothing on a character outside the alphabet or a bad length.
+// Standard base64 with padding. Trailing CR, LF, spaces and tabs are skipped (a ".sig" file may
+// end with a line break); nothing on any other character outside the alphabet, a length that is
+// not a multiple of four, or padding bits that are not zero.
 std::optional<std::string> DecodeBase64(std::string_view text);
 std::string EncodeBase64(std::string_view bytes);
 

@@ -17,8 +17,11 @@
 namespace glimra {
 
 // The run's own bookkeeping inside the program directory. ParseFileList refuses a list whose
-// saved names would touch it (the staging folder's name, a name ending in the old-file suffix)
-// or that names one saved file twice.
+// saved names would touch it (the staging folder's name, the commit record's file name, a name
+// ending in the old-file suffix) or that names one saved file twice. The commit record is
+// written once every file is staged and checked, before the first installed file is touched,
+// and holds the version text and the saved names; while it exists, the staged files are the
+// release to install.
 inline constexpr const char* kStagingFolder = "update.staging";
 inline constexpr const char* kCommitRecord = "update.staging\\commit";
 inline constexpr const char* kOldSuffix = ".update-old";
@@ -55,8 +58,9 @@ public:
 class TReleaseServer {
 public:
     virtual ~TReleaseServer() = default;
-    // GET of base URL + name; nothing on any failure (no connection, status 400 or above,
-    // time-out, a body shorter than announced).
+    // GET of base URL + name: the body's bytes, unchanged (the run checks the manifest's
+    // signature over them and reads the texts as code page 949); nothing on any failure (no
+    // connection, status 400 or above, time-out, a body shorter than announced).
     virtual std::optional<std::string> Get(const std::string& name) = 0;
     // Downloads base URL + name into the folder (relative to the program directory) under
     // ExtractUrlFileName of the URL; false on any failure. Progress goes to the download
@@ -89,7 +93,9 @@ public:
 enum class TRunOutcome {
     kStopped,   // the list itself was unusable: window stays open, Ostrel is not started
     kNothing,   // empty list (or none could be had): nothing touched; start Ostrel and close
-    kRefused,   // a download or a check failed: nothing changed; start Ostrel and close
+    kRefused,   // a download, a check or the installation failed: nothing changed; start Ostrel
+                // and close. (If putting the old files back failed too, the commit record stays
+                // and the next start finishes the installation.)
     kInstalled, // every file replaced and the version file written; start Ostrel and close
 };
 
@@ -100,14 +106,31 @@ struct TRunPorts {
     TDownloadView& view;
 };
 
-// One download run for the server's version text (already trimmed).
+// One download run for the server's version text (already trimmed, UTF-8). In order: the file
+// list (nothing → empty; a problem → kStopped with no further request; no files → kNothing);
+// the total bar's maximum; the manifest and its signature, which must cover the list and the
+// version (else kRefused, nothing created); every file into the staging folder, checked for
+// its size and hash; the commit record; each installed file renamed aside and the staged one
+// moved in; the version file (a failure in this or the moves puts every old file back and
+// gives kRefused); the old files, the record and the staging folder removed.
+// Refuses while a commit record that the last start could not settle is still there. Never
+// throws a std::exception (TGlimraError included); it never catches anything else.
 TRunOutcome RunUpdate(const TRunPorts& ports, const std::string& serverVersion);
 
 // At every start, before the update check: finishes a run whose files were all checked (its
-// commit record is there) or undoes one that was not, and removes old files left aside.
+// commit record is there: the staged files moved in, the version file written) or, when that
+// fails, puts the old files back; without a record, undoes a run that was not committed (an
+// old file whose installed one is missing is moved back, the staging folder removed). Then
+// removes every "*.update-old" left in the program directory. When neither finishing nor
+// undoing comes to an end, everything stays as it is for the next start. Never throws a
+// std::exception.
 void RecoverInterruptedUpdate(TProgramFolder& folder);
 
-// Whether the local version text differs from the server's, line ends made equal.
+// Whether the local version text differs from the server's. CR LF, CR and LF count as the same
+// line end and codes 0-32 are trimmed from both ends; otherwise the bytes must be equal (case
+// matters, and there is no ordering: any difference is due). Treating the line ends as equal
+// keeps a server text with LF line ends from updating again at every start, since the version
+// file holds CR LF.
 bool UpdateDue(std::string_view localVersion, std::string_view serverVersion);
 
 } // namespace glimra

@@ -39,6 +39,13 @@ TEST(VersionText, MissingFileIsEmpty) {
     EXPECT_EQ(ReadVersionText(folder.File("none/x.ini")), "");
 }
 
+TEST(VersionText, FileBytesAreTheLinesWithCrLfInCodePage949) {
+    EXPECT_EQ(VersionFileBytes("2.7.1"), "2.7.1\r\n");
+    EXPECT_EQ(VersionFileBytes("2.7.1\nrc\r2\r\n"), "2.7.1\r\nrc\r\n2\r\n");
+    EXPECT_EQ(VersionFileBytes("2.7.1 정식"), Utf8ToCp949("2.7.1 정식\r\n"));
+    EXPECT_EQ(VersionFileBytes(""), "");
+}
+
 TEST(VersionText, WriterEndsEveryLineWithCrLf) {
     const TTempFolder folder("version");
     const std::string path = folder.File("write.ini");

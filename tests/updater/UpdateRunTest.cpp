@@ -1,0 +1,274 @@
+#include "updater/UpdateRun.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "ReleaseScene.h"
+
+namespace glimra {
+namespace {
+
+using namespace glimra::testing;
+using TStrings = std::vector<std::string>;
+
+TEST(UpdateDue, AnyDifferenceBeyondLineEndsAndOuterBlanks) {
+    const struct {
+        std::string local, server;
+        bool due;
+    } cases[] = {
+        {"2.7.0", "2.7.0", false},
+        {"2.7.0", "2.7.0\r\n  ", false},
+        {" \t2.7.0\n", "2.7.0", false},
+        {"2.7.0\r\nbeta", "2.7.0\nbeta", false}, // the version file holds CR LF, the server LF
+        {"2.7.0\r\nbeta", "2.7.0\rbeta", false},
+        {"", "", false},
+        {"", " \r\n", false},
+        {"2.7.0", "2.7.1", true},
+        {"2.7.1", "2.7.0", true},
+        {"2.7.0", "2.7.0A", true},
+        {"v2.7.0", "V2.7.0", true},
+        {"", "2.7.0", true},
+        {"2.7.0\r\nbeta", "2.7.0\r\n\r\nbeta", true},
+        {"2.7.0 beta", "2.7.0  beta", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UpdateDue(c.local, c.server), c.due) << c.local << " | " << c.server;
+}
+
+TEST(StagedRun, InstallsEveryFileThenTheVersionThenClearsUp) {
+    TScene scene;
+    const TFiles before = scene.folder.files;
+    EXPECT_EQ(scene.Run(), TRunOutcome::kInstalled);
+    EXPECT_EQ(scene.folder.files, scene.NewInstallation(before));
+    EXPECT_TRUE(scene.folder.folders.empty());
+    EXPECT_EQ(scene.server.requests,
+              (TStrings{"GET filelist.ini", "GET manifest.txt", "GET manifest.sig",
+                        "DOWNLOAD Ostrel.exe", "DOWNLOAD sub/Glimra.dll", "DOWNLOAD readme.txt"}));
+    EXPECT_EQ(scene.view.shown,
+              (TStrings{"max 38", "file 1/3 Ostrel.exe 16", "done 16", "file 2/3 sub/Glimra.dll 12",
+                        "done 28", "file 3/3 readme.txt 10", "done 38"}));
+    EXPECT_EQ(scene.folder.Changes(), (TStrings{
+                                          "RemoveFolder update.staging",
+                                          "CreateFolder update.staging",
+                                          "Write update.staging\\Ostrel.exe",
+                                          "Write update.staging\\Glimra.dll",
+                                          "Write update.staging\\readme.txt",
+                                          "Write update.staging\\commit",
+                                          "Move Ostrel.exe>Ostrel.exe.update-old",
+                                          "Move update.staging\\Ostrel.exe>Ostrel.exe",
+                                          "Move Glimra.dll>Glimra.dll.update-old",
+                                          "Move update.staging\\Glimra.dll>Glimra.dll",
+                                          "Move update.staging\\readme.txt>readme.txt",
+                                          "Write version.ini",
+                                          "Delete Ostrel.exe.update-old",
+                                          "Delete Glimra.dll.update-old",
+                                          "Delete readme.txt.update-old",
+                                          "Delete update.staging\\commit",
+                                          "RemoveFolder update.staging",
+                                      }));
+}
+
+TEST(StagedRun, VersionFileHoldsTheLinesWithCrLfInCodePage949) {
+    TScene scene;
+    scene.version = "2.7.1 정식\nbeta";
+    scene.Publish();
+    EXPECT_EQ(scene.Run(), TRunOutcome::kInstalled);
+    EXPECT_EQ(scene.folder.files["version.ini"], Utf8ToCp949("2.7.1 정식\r\nbeta\r\n"));
+}
+
+TEST(StagedRun, HangulNamesOfTheListAreReadAsCodePage949) {
+    TScene scene;
+    scene.release = {{"도움말/설명서.txt", "안내"}};
+    scene.Publish();
+    EXPECT_EQ(scene.Run(), TRunOutcome::kInstalled);
+    EXPECT_EQ(scene.server.requests.back(), "DOWNLOAD 도움말/설명서.txt");
+    EXPECT_EQ(scene.folder.files["설명서.txt"], "안내");
+}
+
+TEST(StagedRun, AnOldFileLeftBeforeIsReplacedByThisRunsOwn) {
+    TScene scene;
+    scene.folder.files["Glimra.dll.update-old"] = "from long ago";
+    const TFiles before = scene.folder.files;
+    EXPECT_EQ(scene.Run(), TRunOutcome::kInstalled);
+    TFiles expected = scene.NewInstallation(before);
+    expected.erase("Glimra.dll.update-old");
+    EXPECT_EQ(scene.folder.files, expected);
+}
+
+// Every way the run can fail before the new release is complete leaves the installation as it
+// was, byte for byte, and no staging folder.
+TEST(StagedRun, AnyFailureLeavesTheInstallationAsItWas) {
+    const auto failMove = [](const char* from) {
+        return [from](TScene& s) { s.folder.failing.insert({"Move", from}); };
+    };
+    const auto resign = [](std::function<void(std::string&)> edit) {
+        return [edit](TScene& s) {
+            edit(s.server.texts["manifest.txt"]);
+            s.Sign();
+        };
+    };
+    const auto replace = [](std::string& text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    const struct {
+        const char* what;
+        std::function<void(TScene&)> spoil;
+    } cases[] = {
+        {"first download fails", [](TScene& s) { s.server.failing.insert("Ostrel.exe"); }},
+        {"second download fails", [](TScene& s) { s.server.failing.insert("sub/Glimra.dll"); }},
+        {"last download fails", [](TScene& s) { s.server.failing.insert("readme.txt"); }},
+        {"download cannot be saved",
+         [](TScene& s) {
+             s.folder.failing.insert({"Write", "update.staging\\Glimra.dll"});
+         }},
+        {"other bytes of the same size",
+         [](TScene& s) { s.server.files["sub/Glimra.dll"] = "NEW library!"; }},
+        {"a shorter file", [](TScene& s) { s.server.files["readme.txt"] = "새 버"; }},
+        {"a longer file", [](TScene& s) { s.server.files["Ostrel.exe"] += "!"; }},
+        {"staged file unreadable",
+         [](TScene& s) {
+             s.folder.failing.insert({"Facts", "update.staging\\readme.txt"});
+         }},
+        {"listed size not the manifest's",
+         [&](TScene& s) {
+             replace(s.server.texts["filelist.ini"], "readme.txt;10", "readme.txt;11");
+         }},
+        {"file missing from the manifest",
+         resign([&](std::string& m) { replace(m, "readme.txt;", "readme.text;"); })},
+        {"manifest of another version",
+         resign([&](std::string& m) { replace(m, "version;2.7.1", "version;2.7.2"); })},
+        {"manifest with a wrong hash", resign([&](std::string& m) {
+             replace(m, Sha256HexOf("new library!"), Sha256HexOf("NEW library!"));
+         })},
+        {"manifest unreadable",
+         resign([](std::string& m) { m = "version;2.7.1\r\nnonsense\r\n"; })},
+        {"manifest changed after signing",
+         [](TScene& s) {
+             s.server.texts["manifest.txt"] += "extra.dll;1;" + std::string(64, '0');
+         }},
+        {"manifest missing", [](TScene& s) { s.server.texts.erase("manifest.txt"); }},
+        {"signature missing", [](TScene& s) { s.server.texts.erase("manifest.sig"); }},
+        {"signature of another key", [](TScene& s) { s.server.texts["manifest.sig"] = "AAAA"; }},
+        {"staging folder not created",
+         [](TScene& s) {
+             s.folder.failing.insert({"CreateFolder", "update.staging"});
+         }},
+        {"an earlier old file cannot be removed",
+         [](TScene& s) {
+             s.folder.files["Ostrel.exe.update-old"] = "held";
+             s.folder.failing.insert({"Delete", "Ostrel.exe.update-old"});
+         }},
+        {"commit record not written",
+         [](TScene& s) {
+             s.folder.failing.insert({"Write", "update.staging\\commit"});
+         }},
+        {"first file not renamed aside", failMove("Ostrel.exe")},
+        {"first file not moved in", failMove("update.staging\\Ostrel.exe")},
+        {"second file not renamed aside", failMove("Glimra.dll")},
+        {"second file not moved in", failMove("update.staging\\Glimra.dll")},
+        {"new file not moved in", failMove("update.staging\\readme.txt")},
+        {"version file not written",
+         [](TScene& s) {
+             s.folder.failing.insert({"Write", "version.ini"});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TScene scene;
+        c.spoil(scene);
+        const TFiles before = scene.folder.files;
+        EXPECT_EQ(scene.Run(), TRunOutcome::kRefused);
+        EXPECT_EQ(scene.folder.files, before);
+        EXPECT_TRUE(scene.folder.folders.empty());
+    }
+}
+
+TEST(StagedRun, ChecksFailingBeforeDownloadsCreateNothing) {
+    TScene scene;
+    scene.server.texts.erase("manifest.sig");
+    EXPECT_EQ(scene.Run(), TRunOutcome::kRefused);
+    EXPECT_TRUE(scene.folder.log.empty());
+    EXPECT_EQ(scene.server.requests,
+              (TStrings{"GET filelist.ini", "GET manifest.txt", "GET manifest.sig"}));
+}
+
+TEST(StagedRun, DownloadsStopAtTheFirstFailure) {
+    TScene scene;
+    scene.server.failing.insert("Ostrel.exe");
+    EXPECT_EQ(scene.Run(), TRunOutcome::kRefused);
+    EXPECT_EQ(scene.server.requests.back(), "DOWNLOAD Ostrel.exe");
+    EXPECT_EQ(scene.view.shown, (TStrings{"max 38", "file 1/3 Ostrel.exe 16"}));
+}
+
+TEST(StagedRun, UnusableListStopsWithNoFurtherRequest) {
+    for (const std::string list : {"a;1;b", "a;x", "..\\x.dll;1", "update.staging;1",
+                                   "a.dll.update-old;1", "a.dll;1;A.dll;2", "C:\\x.exe;1"}) {
+        SCOPED_TRACE(list);
+        TScene scene;
+        scene.server.texts["filelist.ini"] = list;
+        EXPECT_EQ(scene.Run(), TRunOutcome::kStopped);
+        EXPECT_EQ(scene.server.requests, TStrings{"GET filelist.ini"});
+        EXPECT_TRUE(scene.view.shown.empty());
+        EXPECT_TRUE(scene.folder.log.empty());
+    }
+}
+
+TEST(StagedRun, EmptyOrMissingListTouchesNothing) {
+    for (const bool missing : {true, false}) {
+        TScene scene;
+        if (missing)
+            scene.server.texts.erase("filelist.ini");
+        else
+            scene.server.texts["filelist.ini"] = " \r\n;;\r\n";
+        EXPECT_EQ(scene.Run(), TRunOutcome::kNothing);
+        EXPECT_EQ(scene.server.requests, TStrings{"GET filelist.ini"});
+        EXPECT_TRUE(scene.view.shown.empty());
+        EXPECT_TRUE(scene.folder.log.empty());
+    }
+}
+
+TEST(StagedRun, AnOldFileARunningProgramHoldsStaysForTheNextStart) {
+    TScene scene;
+    const TFiles before = scene.folder.files;
+    scene.folder.failing.insert({"Delete", "Ostrel.exe.update-old"});
+    EXPECT_EQ(scene.Run(), TRunOutcome::kInstalled);
+    TFiles expected = scene.NewInstallation(before);
+    expected["Ostrel.exe.update-old"] = "old Ostrel";
+    EXPECT_EQ(scene.folder.files, expected);
+
+    scene.folder.Restart();
+    RecoverInterruptedUpdate(scene.folder);
+    EXPECT_EQ(scene.folder.files, scene.NewInstallation(before));
+}
+
+// When putting the old files back fails as well, the record stays so that the next start can
+// finish the installation instead of leaving a mixture.
+TEST(StagedRun, AnIncompleteUndoIsFinishedAtTheNextStart) {
+    TScene scene;
+    const TFiles before = scene.folder.files;
+    scene.folder.failing.insert({"Move", "update.staging\\readme.txt"});
+    scene.folder.failing.insert({"Move", "Ostrel.exe.update-old"});
+    EXPECT_EQ(scene.Run(), TRunOutcome::kRefused);
+    EXPECT_TRUE(scene.folder.files.count("update.staging\\commit"));
+
+    scene.folder.Restart();
+    RecoverInterruptedUpdate(scene.folder);
+    EXPECT_EQ(scene.folder.files, scene.NewInstallation(before));
+    EXPECT_TRUE(scene.folder.folders.empty());
+}
+
+TEST(StagedRun, RefusesWhileAnUnsettledRunIsRecorded) {
+    TScene scene;
+    scene.folder.folders.insert("update.staging");
+    scene.folder.files["update.staging\\commit"] = "glimra-update-commit\nend\n";
+    const TFiles before = scene.folder.files;
+    EXPECT_EQ(scene.Run(), TRunOutcome::kRefused);
+    EXPECT_EQ(scene.folder.files, before);
+    EXPECT_TRUE(scene.folder.Changes().empty());
+}
+
+} // namespace
+} // namespace glimra
