@@ -15,13 +15,13 @@ struct THttpTimeouts {
     std::chrono::milliseconds stall{30000};
 };
 
-// A request that failed: no connection, a name that does not resolve, a status of 400 or above
-// (Status() gives it; 0 when no answer came), a time-out, or a body shorter than its
-// Content-Length.
+// A request that failed: no connection, a name that does not resolve, a status of 400 or above,
+// a time-out, or a body shorter than its Content-Length. Status() is the status of the answer
+// once its headers came (so a 200 answer that stalls or ends early reports 200); 0 when no
+// answer came.
 class THttpError : public TGlimraError {
 public:
-    THttpError(const std::string& what, unsigned status)
-        : TGlimraError(what), status_(status) {}
+    THttpError(const std::string& what, unsigned status) : TGlimraError(what), status_(status) {}
     unsigned Status() const noexcept { return status_; }
 
 private:
@@ -29,8 +29,8 @@ private:
 };
 
 enum class THttpWait {
-    kBlock,         // the thread waits; no window exists yet, or nothing must run meanwhile
-    kPumpMessages,  // the thread's window messages are processed while it waits
+    kBlock,        // the thread waits; no window exists yet, or nothing must run meanwhile
+    kPumpMessages, // the thread's window messages are processed while it waits
 };
 
 // The body of the answer. Throws THttpError.

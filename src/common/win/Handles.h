@@ -3,8 +3,12 @@
 // that fits it, so no handle outlives the object that opened it.
 #include <utility>
 #include <windows.h>
+#include <bcrypt.h>
 #include <commctrl.h>
 #include <objbase.h>
+// WinINet, not WinHTTP: the two headers cannot share a source file, and this header goes
+// everywhere.
+#include <wininet.h>
 
 namespace glimra {
 
@@ -65,6 +69,22 @@ using TFontHolder = TGdiObjectHolder<HFONT>;
 using TBitmapHolder = TGdiObjectHolder<HBITMAP>;
 using TPenHolder = TGdiObjectHolder<HPEN>;
 using TBrushHolder = TGdiObjectHolder<HBRUSH>;
+
+// WinINet handles of every level (session, connection, request) go by InternetCloseHandle.
+using TInternetHandle =
+    THandleHolder<HINTERNET, TNullInvalidTraits<HINTERNET, &InternetCloseHandle>>;
+
+// BCrypt's handles are all void pointers; each kind has its own closing call, and the holders
+// are distinct types through their traits.
+inline void CloseBCryptAlgorithm(BCRYPT_ALG_HANDLE h) noexcept {
+    BCryptCloseAlgorithmProvider(h, 0);
+}
+using TBCryptAlgorithm =
+    THandleHolder<BCRYPT_ALG_HANDLE, TNullInvalidTraits<BCRYPT_ALG_HANDLE, &CloseBCryptAlgorithm>>;
+using TBCryptKey =
+    THandleHolder<BCRYPT_KEY_HANDLE, TNullInvalidTraits<BCRYPT_KEY_HANDLE, &BCryptDestroyKey>>;
+using TBCryptHash =
+    THandleHolder<BCRYPT_HASH_HANDLE, TNullInvalidTraits<BCRYPT_HASH_HANDLE, &BCryptDestroyHash>>;
 
 // A COM interface pointer that releases its reference when it goes.
 template <class I> class TComPtr {

@@ -1,0 +1,160 @@
+#include "LoopbackHttpServer.h"
+
+#include "platform/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace glimra {
+namespace {
+
+using test::TLoopbackHttpServer;
+using namespace std::chrono_literals;
+
+// Short enough that a stalled server costs the test a second, long enough for loopback.
+const THttpTimeouts QuickTimeouts{5000ms, 1000ms};
+
+std::optional<THttpError> GetError(const std::string& url, THttpWait wait = THttpWait::kBlock) {
+    try {
+        HttpGet(url, QuickTimeouts, wait);
+    } catch (const THttpError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+TEST(HttpGetTest, ReturnsTheBody) {
+    // Larger than one read, with every byte value, so a lost or reordered piece shows.
+    std::string body;
+    for (int i = 0; i < 300000; ++i)
+        body += static_cast<char>((i * 7 + i / 256) & 0xFF);
+    TLoopbackHttpServer server(body);
+    for (THttpWait wait : {THttpWait::kBlock, THttpWait::kPumpMessages})
+        EXPECT_EQ(HttpGet(server.Url("/ok/version.ini"), QuickTimeouts, wait), body);
+}
+
+TEST(HttpGetTest, EmptyBodyIsAnAnswer) {
+    TLoopbackHttpServer server("");
+    EXPECT_EQ(HttpGet(server.Url("/ok/empty"), QuickTimeouts), "");
+}
+
+TEST(HttpGetTest, FailuresThrowWithTheStatus) {
+    TLoopbackHttpServer server("body");
+    const std::string refused =
+        "http://127.0.0.1:" + std::to_string(TLoopbackHttpServer::RefusingPort()) + "/ok/x";
+    struct TCase {
+        std::string url;
+        unsigned status;
+    };
+    const TCase cases[] = {
+        {server.Url("/missing/version.ini"), 404},
+        {server.Url("/error/version.ini"), 500},
+        {refused, 0},
+        // Announced more than it sent: an answer came, so its status stays known.
+        {server.Url("/truncated/version.ini"), 200},
+        {"http://127.0.0.1:0/", 0},
+    };
+    for (const TCase& c : cases) {
+        const std::optional<THttpError> error = GetError(c.url);
+        ASSERT_TRUE(error) << c.url;
+        EXPECT_EQ(error->Status(), c.status) << c.url << ": " << error->what();
+    }
+}
+
+// Headers and part of the body, then nothing: the stall time-out ends the wait, where a
+// synchronous read would wait for the server to close.
+TEST(HttpGetTest, StalledAnswerTimesOut) {
+    TLoopbackHttpServer server("");
+    for (THttpWait wait : {THttpWait::kBlock, THttpWait::kPumpMessages}) {
+        const std::optional<THttpError> error = GetError(server.Url("/stalled/x"), wait);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Status(), 200u) << error->what();
+    }
+}
+
+// Connected, request taken, no answer at all.
+TEST(HttpGetTest, SilentServerTimesOut) {
+    TLoopbackHttpServer server("");
+    const std::optional<THttpError> error = GetError(server.Url("/silent/x"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Status(), 0u) << error->what();
+}
+
+// A window that counts what reaches it.
+class TCountingWindow {
+public:
+    static constexpr UINT Ping = WM_APP + 7;
+
+    TCountingWindow() {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = &Proc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"GlimraHttpTestWindow";
+        RegisterClassW(&windowClass);
+        handle_ = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                  nullptr, windowClass.hInstance, this);
+        SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~TCountingWindow() { DestroyWindow(handle_); }
+    TCountingWindow(const TCountingWindow&) = delete;
+    TCountingWindow& operator=(const TCountingWindow&) = delete;
+
+    HWND Handle() const noexcept { return handle_; }
+    int pings = 0;
+    int ticks = 0;
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<TCountingWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (self && message == Ping)
+            ++self->pings;
+        if (self && message == WM_TIMER)
+            ++self->ticks;
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    HWND handle_ = nullptr;
+};
+
+void DropMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
+// The usage ping waits for a silent server with the program's windows still working.
+TEST(HttpGetTest, PumpingWaitProcessesMessagesAndTimers) {
+    TLoopbackHttpServer server("");
+    TCountingWindow window;
+    PostMessageW(window.Handle(), TCountingWindow::Ping, 0, 0);
+    SetTimer(window.Handle(), 1, 50, nullptr);
+    EXPECT_TRUE(GetError(server.Url("/silent/x"), THttpWait::kPumpMessages));
+    KillTimer(window.Handle(), 1);
+    EXPECT_EQ(window.pings, 1);
+    EXPECT_GT(window.ticks, 0);
+    DropMessages();
+}
+
+TEST(HttpGetTest, BlockingWaitLeavesMessagesQueued) {
+    TLoopbackHttpServer server("");
+    TCountingWindow window;
+    PostMessageW(window.Handle(), TCountingWindow::Ping, 0, 0);
+    EXPECT_TRUE(GetError(server.Url("/silent/x"), THttpWait::kBlock));
+    EXPECT_EQ(window.pings, 0);
+    MSG message;
+    EXPECT_TRUE(PeekMessageW(&message, window.Handle(), TCountingWindow::Ping,
+                             TCountingWindow::Ping, PM_REMOVE));
+}
+
+// A quit message met while pumping belongs to the program's own loop: it is there afterwards.
+TEST(HttpGetTest, QuitMessageSurvivesThePumpingWait) {
+    TLoopbackHttpServer server("abc");
+    PostQuitMessage(3);
+    EXPECT_EQ(HttpGet(server.Url("/slow/x"), QuickTimeouts, THttpWait::kPumpMessages), "abc");
+    MSG message;
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(message.wParam, 3u);
+}
+
+} // namespace
+} // namespace glimra
