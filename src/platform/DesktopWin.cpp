@@ -68,6 +68,11 @@ void OpenWebPage(const std::string& url) {
         ShellOpenStarted(*address, "");
 }
 
+void OpenWebPageInDefaultBrowser(const std::string& url) {
+    if (const std::optional<std::string> address = WebAddressToOpen(url))
+        ShellOpenStarted(*address, "");
+}
+
 std::uint32_t WindowProcessId(WindowHandle handle) {
     DWORD processId = 0;
     if (!GetWindowThreadProcessId(ToHwnd(handle), &processId))

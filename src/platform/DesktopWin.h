@@ -36,6 +36,9 @@ void ShellOpen(const std::string& file, const std::string& parameters);
 // Opens a web page in Internet Explorer, or in the default browser where that cannot be started.
 // Text that is no web address (see WebAddressToOpen) is not opened at all.
 void OpenWebPage(const std::string& url);
+// Opens a web page with the shell's handler for its address: the user's default browser. Text
+// that is no web address is not opened at all.
+void OpenWebPageInDefaultBrowser(const std::string& url);
 
 // The process that owns the window; 0 for a window that is gone.
 std::uint32_t WindowProcessId(WindowHandle handle);

@@ -9,9 +9,11 @@
 #include "platform/SystemError.h"
 #include "settings/DataDirectory.h"
 #include "settings/ListFile.h"
+#include "settings/PostUpdateNotice.h"
 #include "settings/UserLists.h"
 #include "settings/win/FrmInfoPictures.h"
 #include "settings/win/FrmTitleAdd.h"
+#include "settings/win/UsagePing.h"
 
 namespace glimra {
 
@@ -29,9 +31,10 @@ constexpr UINT kHotKeyRetryMs = 3000;
 
 } // namespace
 
-Tfrm_main::Tfrm_main(TApplication& application, TTrayHost& trayHost, TSettingsLinks links)
+Tfrm_main::Tfrm_main(TApplication& application, TTrayHost& trayHost, TSettingsLinks links,
+                     TUpdateSettings update)
     : application_(application), trayHost_(trayHost), links_(std::move(links)),
-      StartTimer(*this, 1, [this] { StartTimerTimer(); }),
+      update_(std::move(update)), StartTimer(*this, 1, [this] { StartTimerTimer(); }),
       NewWinDetectTimer(*this, kNewWindowPeriodMs, [this] { newWindowWatcher_->Tick(); }),
       MouseDetectTimer(*this, kMousePeriodMs, [this] { mouseWatcher_->Tick(); }),
       HotKeyRetryTimer(*this, kHotKeyRetryMs, [this] { hotKeyBinding_->RetryTimerTimer(); }) {
@@ -77,8 +80,7 @@ void Tfrm_main::FormCreate() {
     StartTimer.SetEnabled(true);
 }
 
-// The settings start step. The usage ping and the post-update notice follow the hotkey
-// binding once they exist.
+// The settings start step.
 void Tfrm_main::StartTimerTimer() {
     StartTimer.SetEnabled(false);
     LoadOptions();
@@ -86,6 +88,21 @@ void Tfrm_main::StartTimerTimer() {
     trigger_->RestoreWindowsLeftHidden();
     trigger_->RegisterTriggerKey();
     WatchersFollowOptions();
+    PingAndPostUpdateNotice();
+}
+
+// The last part of the start step. A ping that fails ends it before the notice, which then
+// waits for a start whose ping goes through; so does a notice whose count cannot be written.
+// The error policy notes either under a name of its own. The ping processes the thread's
+// messages while it waits, so the engine and the tray work meanwhile; this step's own timer is
+// off by now, so nothing starts it twice.
+void Tfrm_main::PingAndPostUpdateNotice() {
+    const TStartStepEnd steps{
+        [this](const std::string& url) { SendUsagePing(url, update_.Timeout); },
+        [this] { return ClaimPostUpdateNotice(versionText_, OptionsFilePath()); },
+        [this] { trayHost_.ShowPostUpdateNotice(); }};
+    RunGuarded([&] { FinishStartStep(update_.CounterHost, steps); },
+               [] { return std::string("Tfrm_main usage ping and post-update notice"); });
 }
 
 // Each watcher's timer runs only while it has work, which the options decide.

@@ -14,6 +14,7 @@
 #include "engine/Trigger.h"
 #include "engine/Watchers.h"
 #include "engine/win/EnginePortsWin.h"
+#include "common/UpdateSettings.h"
 #include "common/win/Handles.h"
 #include "platform/Controls.h"
 #include "platform/OpenDialog.h"
@@ -39,6 +40,8 @@ public:
     virtual void SetTrayIconActive(bool active) = 0;
     virtual bool HotKeyEnabled() const = 0;
     virtual void ShowTrayNotice(const std::string& title, const std::string& text) = 0;
+    // The popup that tells the user what the update brought.
+    virtual void ShowPostUpdateNotice() = 0;
 };
 
 // The web pages the window's link labels open.
@@ -54,7 +57,9 @@ class Tfrm_main : public TForm,
                   private TOptionReactions,
                   private TOptionsLoadHooks {
 public:
-    Tfrm_main(TApplication& application, TTrayHost& trayHost, TSettingsLinks links);
+    // update: the usage counter and how long its ping may wait.
+    Tfrm_main(TApplication& application, TTrayHost& trayHost, TSettingsLinks links,
+              TUpdateSettings update);
     ~Tfrm_main() override;
 
     // Opens the window from the tray, or brings it to the front when it is already open.
@@ -102,6 +107,7 @@ private:
 
     void FormCreate();
     void StartTimerTimer();
+    void PingAndPostUpdateNotice();
     void LoadOptions();
     void SaveOptions();
     bool AskCloseWithoutSaving(const TFileError& error);
@@ -127,6 +133,7 @@ private:
     TApplication& application_;
     TTrayHost& trayHost_;
     TSettingsLinks links_;
+    TUpdateSettings update_;
     std::string versionText_; // of "version.ini", read once at creation
     TOptionsModel options_;
 

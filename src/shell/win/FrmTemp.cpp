@@ -1,7 +1,9 @@
 #include "shell/win/FrmTemp.h"
 
 #include "settings/DataDirectory.h"
+#include "platform/UiFont.h"
 #include "settings/FirstRunNotice.h"
+#include "settings/PostUpdateNotice.h"
 #include "settings/win/Pictures.h"
 #include "shell/win/FrmHotInfo.h"
 
@@ -21,7 +23,7 @@ enum TTrayMenuItem : UINT {
 Tfrm_temp::Tfrm_temp(HWND applicationWindow)
     : icon_(LoadProgramIcon(GetSystemMetrics(SM_CXSMICON))), PopupMenu(CreatePopupMenuItems()),
       RxTrayIcon(icon_.get(), "나를 지켜주는 \"Glimra\""),
-      StartTimer(*this, 1, [this] { StartTimerTimer(); }) {
+      StartTimer(*this, 1, [this] { StartTimerTimer(); }), MSNPopUp1(*this) {
     TCreateParams params;
     params.className = L"Tfrm_temp";
     params.caption = "frm_temp";
@@ -32,6 +34,7 @@ Tfrm_temp::Tfrm_temp(HWND applicationWindow)
     RxTrayIcon.SetPopupMenu(PopupMenu.get());
     RxTrayIcon.OnMenuCommand = [this](UINT id) { PopupMenuCommand(id); };
     RxTrayIcon.SetActive(true);
+    SetUpPostUpdateNotice();
     StartTimer.SetEnabled(true);
 }
 
@@ -50,6 +53,32 @@ TMenuHolder Tfrm_temp::CreatePopupMenuItems() {
     AppendMenuW(m, MF_STRING, kItemExit, L"프로그램 종료(&X)");
     SetMenuDefaultItem(m, kItemOpen, FALSE);
     return menu;
+}
+
+// A light green that fades to white, the title in bold over the text, which is a link to the
+// home page; under the mouse the link shows as one. Its Hangul stays Hangul in every font: the
+// character set wins over a face that has no Hangul.
+void Tfrm_temp::SetUpPostUpdateNotice() {
+    TPopUpSettings& popUp = MSNPopUp1.Settings;
+    popUp.Title = kPostUpdateNoticeTitle;
+    popUp.Text = kPostUpdateNoticeText;
+    popUp.TitleFont = {UiFontFace(), 12, true, false, RGB(0, 0, 0), HANGEUL_CHARSET};
+    popUp.TextFont = {UiFontFace(), 12, false, false, RGB(0, 0, 0), HANGEUL_CHARSET};
+    popUp.HoverFont = {L"MS Sans Serif", 11, false, true, RGB(0, 0, 255), HANGEUL_CHARSET};
+    popUp.Width = 160;
+    popUp.Height = 121;
+    popUp.GradientTop = RGB(217, 255, 153);
+    popUp.GradientBottom = RGB(255, 255, 255);
+    popUp.IconLeft = 8;
+    popUp.IconTop = 8;
+    popUp.TimeOut = std::chrono::seconds(7);
+    popUp.ScrollSpeed = 9;
+}
+
+// A tray host already gone (the program is ending) shows nothing.
+void Tfrm_temp::ShowPostUpdateNotice() {
+    if (Handle())
+        MSNPopUp1.ShowPopUp();
 }
 
 bool Tfrm_temp::HotKeyEnabled() const {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "common/win/Handles.h"
+#include "platform/MsnPopUp.h"
 #include "platform/TrayIcon.h"
 #include "platform/Window.h"
 #include "shell/win/FrmInfo.h"
@@ -24,6 +25,10 @@ public:
     }
     // The tray menu's "단축키 동작" switch: while it is off the triggers do nothing.
     bool HotKeyEnabled() const;
+    // The popup at the corner of the screen that tells what the update brought; its link leads
+    // to the maker's home page.
+    void SetPostUpdateNoticeLink(const std::string& address) { MSNPopUp1.Settings.URL = address; }
+    void ShowPostUpdateNotice();
 
     std::function<void()> OnOpenSettings;
     std::function<void()> OnStartStep;
@@ -36,6 +41,7 @@ protected:
 
 private:
     static TMenuHolder CreatePopupMenuItems();
+    void SetUpPostUpdateNotice();
     void PopupMenuCommand(UINT commandId);
     void StartTimerTimer();
     void FirstRunCheck();
@@ -46,6 +52,7 @@ private:
     TMenuHolder PopupMenu;
     TTrayIcon RxTrayIcon;
     TTimer StartTimer;
+    TMSNPopUp MSNPopUp1;
     Tfrm_info* openHelp_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "common/BoundedLog.h"
+#include "common/UpdateSettings.h"
 #include "common/win/Handles.h"
 #include "platform/Application.h"
 #include "platform/DesktopWin.h"
@@ -25,6 +26,7 @@ public:
     void ShowTrayNotice(const std::string& title, const std::string& text) override {
         form_.ShowTrayNotice(title, text);
     }
+    void ShowPostUpdateNotice() override { form_.ShowPostUpdateNotice(); }
 
 private:
     Tfrm_temp& form_;
@@ -50,7 +52,9 @@ int RunOstrel() {
     const TWebLinks web = ReadWebLinks(ConfigFilePath());
     const TWebPageLink homePage{web.HomePage, WebLinkCaption(web.HomePage)};
     const TOpenWebPage openPage = [](const std::string& address) { OpenWebPage(address); };
-    Tfrm_main frm_main(application, trayHost, {homePage, web.VideoGuidePage, openPage});
+    const TUpdateSettings update = ReadUpdateSettings(ConfigFilePath());
+    frm_temp.SetPostUpdateNoticeLink(update.HomePage);
+    Tfrm_main frm_main(application, trayHost, {homePage, web.VideoGuidePage, openPage}, update);
     frm_temp.OnOpenSettings = [&frm_main] { frm_main.OpenFromTray(); };
     frm_temp.HomePage = homePage;
     frm_temp.OnOpenWebPage = openPage;
