@@ -1,6 +1,7 @@
 #include "updater/win/MainWindow.h"
 
 #include "platform/ErrorGuard.h"
+#include "platform/URLDownloads.h"
 #include "updater/win/MainProgram.h"
 #include "updater/win/ProgramFolderWin.h"
 #include "updater/win/ReleaseServerWin.h"
