@@ -12,9 +12,10 @@ inline constexpr const char* kUpdateSection = "update";
 inline constexpr const char* kDefaultUpdateBaseUrl = "http://www.glimra.co.kr/update/glimra/";
 inline constexpr const char* kDefaultCounterHost = "www.glimra.co.kr";
 inline constexpr const char* kDefaultNoticeHomePage = "http://www.glimra.co.kr";
-// Base64 of the 65-byte uncompressed P-256 point that release manifests are signed for; the
-// release maker's key goes here when the program is built for publishing.
-inline constexpr const char* kDefaultReleasePublicKey = "";
+// Base64 of the 65-byte uncompressed P-256 point of the maker's release key: only manifests
+// signed with its private half are installed. The private half never enters this tree.
+inline constexpr const char* kDefaultReleasePublicKey =
+    "BEK9xTSoIQKjw+m+cPjKL+mCLGHtGCEv7ddRRcbuUQvVHxKyYONTS3UxI6Tx2i5W3QIEDVu0uUvzhWwAQLcBdVU=";
 inline constexpr std::chrono::seconds kDefaultUpdateTimeout{30};
 // A larger value would only let a dead server hold a start for longer.
 inline constexpr std::chrono::seconds kLongestUpdateTimeout{3600};
