@@ -30,8 +30,9 @@ public:
         OnDownloadProgress;
 
     // Downloads URL into the directory (ending with a backslash) under ExtractUrlFileName of
-    // the URL. True when the transfer started, ended without an error text, was not cancelled,
-    // the server answered with a status below 400, and the file is as long as the server
+    // the URL. True when the transfer started, ended without an error text and without a
+    // failure code (a refused connection can end with a code alone), was not cancelled, the
+    // server answered with a status below 400, and the file is as long as the server
     // announced. A transfer with no progress report for the stall time-out is aborted and
     // counts as failed. A failed transfer that had started removes what it saved (an error
     // page, a part of the file), so no file is left that looks like the one asked for.
