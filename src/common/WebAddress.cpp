@@ -40,4 +40,9 @@ std::optional<std::string> WebAddressToOpen(std::string_view typed) {
     return std::nullopt;
 }
 
+std::string ExtractUrlFileName(std::string_view url) {
+    const size_t last = url.find_last_of("&/=\\");
+    return std::string(last == std::string_view::npos ? url : url.substr(last + 1));
+}
+
 } // namespace glimra

@@ -1,5 +1,6 @@
 #pragma once
-// Which text may be opened as a web page. An address comes from the options file or from a chat
+// Web addresses: which text may be opened as a web page, and the file name at the end of a URL.
+// An address comes from the options file or from a chat
 // message, and the shell opens whatever it is handed (a program, a document, a script), so only
 // what is plainly a web address ever reaches it.
 #include <optional>
@@ -15,5 +16,9 @@ namespace glimra {
 // inside the address are percent-encoded, so that the address stays one argument on the command
 // line of whichever browser the shell starts.
 std::optional<std::string> WebAddressToOpen(std::string_view typed);
+
+// What follows the last "&", "/", "=" or "\" of the URL; the whole URL without any of them; empty
+// for an empty URL or one that ends with one of them.
+std::string ExtractUrlFileName(std::string_view url);
 
 } // namespace glimra

@@ -111,11 +111,6 @@ void SplitFileList(std::string_view text, std::vector<std::string>& items) {
     }
 }
 
-std::string ExtractUrlFileName(std::string_view url) {
-    const size_t last = url.find_last_of("&/=\\");
-    return std::string(last == std::string_view::npos ? url : url.substr(last + 1));
-}
-
 bool IsSafeReleaseName(std::string_view name) {
     if (name.empty() || IsSeparator(name.front()))
         return false;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/WebAddress.h"
+
 namespace glimra {
 
 // Appends the items of the text to the list: items end at ";", CR, LF or the end of the text;
@@ -13,10 +15,6 @@ namespace glimra {
 // and line breaks do not end the item, up to the next of the same quote, the quotes kept; empty
 // items are dropped; a NUL byte ends the text.
 void SplitFileList(std::string_view text, std::vector<std::string>& items);
-
-// What follows the last "&", "/", "=" or "\" of the URL; the whole URL without any of them; empty
-// for an empty URL or one that ends with one of them.
-std::string ExtractUrlFileName(std::string_view url);
 
 // Whether a name from the server (UTF-8) stays inside the program directory and saves as a
 // file of its own: not empty; no leading "/" or "\"; no ".." segment and no empty one (segments

@@ -102,6 +102,16 @@ public:
     TComPtr& operator=(const TComPtr&) = delete;
     ~TComPtr() { reset(); }
 
+    // Holds p with a reference of its own, such as an interface a callback was handed.
+    static TComPtr Share(I* p) noexcept {
+        TComPtr held;
+        if (p) {
+            p->AddRef();
+            held.p_ = p;
+        }
+        return held;
+    }
+
     I* get() const noexcept { return p_; }
     I* operator->() const noexcept { return p_; }
     explicit operator bool() const noexcept { return p_ != nullptr; }
