@@ -1,8 +1,8 @@
 #pragma once
 // Web addresses: which text may be opened as a web page, and the file name at the end of a URL.
-// An address comes from the options file or from a chat
-// message, and the shell opens whatever it is handed (a program, a document, a script), so only
-// what is plainly a web address ever reaches it.
+// An address comes from the options file or from a chat message, and the shell opens whatever
+// it is handed (a program, a document, a script), so only what is plainly a web address ever
+// reaches it.
 #include <optional>
 #include <string>
 #include <string_view>
