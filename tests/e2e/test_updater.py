@@ -157,9 +157,10 @@ class UpdateCheckTest(UpdaterTestCase):
 
 class UpdateRunTest(UpdaterTestCase):
     def test_update_replaces_the_files_and_starts_ostrel_with_moving_bars(self):
-        files = self.release(server_version=NEW_VERSION)
-        # Slow enough for the bars to be seen on their way.
-        self.server.faults["extra.dll"] = Fault(chunk=4096, pause=0.03)
+        files = self.release({"Ostrel.exe": self.new_ostrel, "extra.dll": os.urandom(300000)},
+                             server_version=NEW_VERSION)
+        # Slow enough for the bars to be seen on their way: about two seconds.
+        self.server.faults["extra.dll"] = Fault(chunk=8192, pause=0.05)
         folder = self.install()
         brambex = self.run_brambex(folder)
         window = wait_until(lambda: windows_of_class("TMainForm"), "download window")[0]
