@@ -22,6 +22,7 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
 from harness import BUILD_BIN, WINE, post_close, wait_until, windows_of_class  # noqa: E402
+from harness import windows_path  # noqa: E402
 from test_updater import make_key, sign_release  # noqa: E402
 from update_server import UpdateServer  # noqa: E402
 
@@ -50,6 +51,17 @@ def run_brambex(folder):
     return elapsed
 
 
+def floor_times(url, folder):
+    """The bare URL download service and the SHA-256 of its file, in ms, as UpdateFloor.exe
+    measures them inside one process."""
+    target = folder / "floor.dat"
+    out = subprocess.run([WINE, str(BUILD_BIN / "UpdateFloor.exe"), url, windows_path(target)],
+                         check=True, capture_output=True, text=True).stdout
+    values = dict(line.split() for line in out.splitlines() if line.strip())
+    target.unlink()
+    return float(values["download"]) / 1000, float(values["sha256"]) / 1000
+
+
 def curl_time(url):
     started = time.monotonic()
     subprocess.run(["curl", "-s", "-o", os.devnull, url], check=True)
@@ -65,21 +77,28 @@ def main():
         payload = os.urandom(SIZE)
         server.files.update(sign_release(key, "2.8.0", {"big.dat": payload}, work))
         server.files["version.ini"] = b"2.8.0\r\n"
-        update, curl, no_update = [], [], []
+        update, curl, no_update, service, hashing = [], [], [], [], []
         for round_ in range(rounds):
             curl.append(curl_time(server.base_url + "big.dat"))
+            download, sha256 = floor_times(server.base_url + "big.dat", work)
+            service.append(download)
+            hashing.append(sha256)
             folder = work / f"run{round_}"
             install(folder, server, public_key)
             update.append(run_brambex(folder))
             assert (folder / "big.dat").stat().st_size == SIZE, "the update did not install"
             no_update.append(run_brambex(folder))
         megabytes = SIZE / 1e6
-        t_update, t_curl, t_start = (statistics.median(x) for x in (update, curl, no_update))
+        t_update, t_curl, t_start, t_service, t_hash = (
+            statistics.median(x) for x in (update, curl, no_update, service, hashing))
         print(f"50 MB over loopback, median of {rounds} rounds")
         print(f"curl                       {t_curl * 1000:8.0f} ms  {megabytes / t_curl:7.1f} MB/s")
         print(f"update run (whole program) {t_update * 1000:8.0f} ms  "
               f"{megabytes / t_update:7.1f} MB/s  ratio {t_curl / t_update:.2f}")
         print(f"start with no update due   {t_start * 1000:8.0f} ms")
+        print(f"floor: the bare URL download service {t_service * 1000:5.0f} ms  "
+              f"{megabytes / t_service:7.1f} MB/s  ratio {t_curl / t_service:.2f}")
+        print(f"floor: SHA-256 of its file            {t_hash * 1000:5.0f} ms")
         transfer = max(t_update - t_start, 1e-3)
         print(f"update run less that start {transfer * 1000:8.0f} ms  "
               f"{megabytes / transfer:7.1f} MB/s  ratio {t_curl / transfer:.2f}")
