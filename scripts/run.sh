@@ -207,8 +207,27 @@ step_settings_windows() {
   open_from_settings "설명보기" 2 "마우스 좌표 감지 설명" 8-info-mouse
 }
 
+# The popup that follows an update: Ostrel started again from a folder of its own whose version
+# file says 2.7.0. That folder's Config.ini names no usage counter, so no network is needed.
+step_update_notice() {
+  close_ostrel
+  rm -rf "$demo/app"
+  mkdir -p "$demo/app"
+  cp "$bin/Ostrel.exe" "$demo/app/"
+  printf '2.7.0\r\n' >"$demo/app/version.ini"
+  printf '[update]\r\nCounterHost=\r\n' >"$demo/app/Config.ini"
+  start_ostrel "$demo/app/Ostrel.exe"
+  local deadline=$((SECONDS + 30))
+  until [ -n "$(probe find TMSNPopUp)" ]; do
+    ((SECONDS < deadline)) || { echo "run.sh: no update popup after 30s" >&2; return 0; }
+    sleep 0.3
+  done
+  sleep 1.5 # all the way out of the taskbar's edge
+  shot 9-update-notice
+}
+
 demo_steps=(step_first_run step_help step_tray step_windows step_hide step_show step_settings
-  step_settings_windows)
+  step_settings_windows step_update_notice)
 
 # ---------------------------------------------------------------------------------------------
 
@@ -233,13 +252,18 @@ close_ostrel() {
   wait_for_exit "$ostrel_pid" 15 || true
 }
 
+start_ostrel() {
+  GLIMRA_DATA_DIR=$(winpath "$demo/data") wine "$1" >>"$demo/ostrel.log" 2>&1 &
+  ostrel_pid=$!
+}
+
 run_demo() {
   # The prefix template under build/demo survives between runs; data and shots start fresh.
-  rm -rf "$demo/data" "$demo/programs" "$demo/windows.log" "$demo"/shot-*.png
+  rm -rf "$demo/data" "$demo/programs" "$demo/app" "$demo/windows.log" "$demo/ostrel.log" \
+    "$demo"/shot-*.png
   mkdir -p "$demo/data"
   wine_env_start "$demo"
-  GLIMRA_DATA_DIR=$(winpath "$demo/data") wine "$bin/Ostrel.exe" >"$demo/ostrel.log" 2>&1 &
-  ostrel_pid=$!
+  start_ostrel "$bin/Ostrel.exe"
   local step
   for step in "${demo_steps[@]}"; do
     "$step"
