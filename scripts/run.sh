@@ -207,16 +207,11 @@ step_settings_windows() {
   open_from_settings "설명보기" 2 "마우스 좌표 감지 설명" 8-info-mouse
 }
 
-# The popup that follows an update: Ostrel started again from a folder of its own whose version
-# file says 2.7.0. That folder's Config.ini names no usage counter, so no network is needed.
+# The popup that follows an update: Ostrel started again once its version file says 2.7.0.
 step_update_notice() {
   close_ostrel
-  rm -rf "$demo/app"
-  mkdir -p "$demo/app"
-  cp "$bin/Ostrel.exe" "$demo/app/"
   printf '2.7.0\r\n' >"$demo/app/version.ini"
-  printf '[update]\r\nCounterHost=\r\n' >"$demo/app/Config.ini"
-  start_ostrel "$demo/app/Ostrel.exe"
+  start_ostrel
   local deadline=$((SECONDS + 30))
   until [ -n "$(probe find TMSNPopUp)" ]; do
     ((SECONDS < deadline)) || { echo "run.sh: no update popup after 30s" >&2; return 0; }
@@ -252,8 +247,16 @@ close_ostrel() {
   wait_for_exit "$ostrel_pid" 15 || true
 }
 
+# The demo's Ostrel runs from a folder of its own, whose Config.ini names no usage counter: the
+# demo reaches nothing outside the machine.
+install_demo_app() {
+  mkdir -p "$demo/app"
+  cp "$bin/Ostrel.exe" "$demo/app/"
+  printf '[update]\r\nCounterHost=\r\n' >"$demo/app/Config.ini"
+}
+
 start_ostrel() {
-  GLIMRA_DATA_DIR=$(winpath "$demo/data") wine "$1" >>"$demo/ostrel.log" 2>&1 &
+  GLIMRA_DATA_DIR=$(winpath "$demo/data") wine "$demo/app/Ostrel.exe" >>"$demo/ostrel.log" 2>&1 &
   ostrel_pid=$!
 }
 
@@ -262,8 +265,9 @@ run_demo() {
   rm -rf "$demo/data" "$demo/programs" "$demo/app" "$demo/windows.log" "$demo/ostrel.log" \
     "$demo"/shot-*.png
   mkdir -p "$demo/data"
+  install_demo_app
   wine_env_start "$demo"
-  start_ostrel "$bin/Ostrel.exe"
+  start_ostrel
   local step
   for step in "${demo_steps[@]}"; do
     "$step"

@@ -9,12 +9,15 @@ import time
 import unittest
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from harness import (OstrelTestCase, read_options, wait_until, windows_of_class, wprobe,
-                     xdotool)
+from harness import (OstrelTestCase, delete_registry_value, read_options, set_registry_value,
+                     wait_until, windows_of_class, wprobe, xdotool)
 
 COUNT_PATH = "/bluecount/count.cgi?path=link1254&id=glimra"
 POPUP_CLASS = "TMSNPopUp"
 POPUP_TITLE = "Glimra 알림이"
+# Where Wine's shell handler for web addresses looks for the browsers it may start.
+WINE_BROWSERS_KEY = r"HKCU\Software\Wine\WineBrowser"
+WM_LBUTTONDOWN, WM_LBUTTONUP = 0x0201, 0x0202
 
 
 class CounterServer:
@@ -72,11 +75,22 @@ class UpdateNoticeTest(OstrelTestCase):
         self.addCleanup(server.close)
         return server
 
-    def install(self, version, counter_host, name="app"):
-        folder = self.install_folder(name, version_ini=version)
-        (folder / "Config.ini").write_bytes(
-            f"[update]\r\nCounterHost={counter_host}\r\nTimeoutSeconds=5\r\n".encode("cp949"))
-        return folder
+    def install(self, version, counter_host, name="app", home_page=None):
+        config = f"[update]\r\nCounterHost={counter_host}\r\nTimeoutSeconds=5\r\n"
+        if home_page:
+            config += f"HomePage={home_page}\r\n"
+        return self.install_folder(name, version_ini=version, config_ini=config.encode("cp949"))
+
+    def default_browser(self):
+        """A stand-in for the user's default browser: a script that notes the address it was
+        given, which Wine's shell handler for web addresses starts instead of a real one."""
+        opened = self.scratch / "opened.txt"
+        script = self.scratch / "browser.sh"
+        script.write_text(f'#!/bin/sh\nprintf "%s\\n" "$*" >> "{opened}"\n')
+        script.chmod(0o755)
+        set_registry_value(WINE_BROWSERS_KEY, "Browsers", str(script))
+        self.addCleanup(delete_registry_value, WINE_BROWSERS_KEY, "Browsers")
+        return opened
 
     def popup_counter(self):
         return read_options(self.data).get("PopupIncData")
@@ -148,6 +162,24 @@ class UpdateNoticeTest(OstrelTestCase):
         self.wait_popup()
         self.assertEqual(self.popup_counter(), "2")
         self.assertEqual(self.dropped_errors(), "")
+
+    def test_a_click_on_the_text_opens_the_home_page_in_the_default_browser_and_closes(self):
+        opened = self.default_browser()
+        home = "http://127.0.0.1:9/새 기능"
+        self.start_ostrel(install=self.install(b"2.7.0", "", home_page=home))
+        popup = self.wait_popup()
+        # Once it is all the way out: then the text stands in the middle of its lower part.
+        rect = wait_until(lambda: self.full_height(popup.hwnd), "popup all the way out")
+        x, y = (rect[2] - rect[0]) // 2, (rect[3] - rect[1]) * 2 // 3
+        for message in (WM_LBUTTONDOWN, WM_LBUTTONUP):
+            wprobe("post", hex(popup.hwnd), hex(message), "0", hex(y << 16 | x))
+        wait_until(lambda: not windows_of_class(POPUP_CLASS), "popup closed by the click")
+        wait_until(lambda: opened.is_file(), "browser started")
+        self.assertEqual(opened.read_text().splitlines(), ["http://127.0.0.1:9/새%20기능"])
+
+    def full_height(self, hwnd):
+        left, top, right, bottom = (int(v) for v in wprobe("rect", hex(hwnd)).split())
+        return (left, top, right, bottom) if bottom - top >= 100 else None
 
     def test_the_popup_leaves_the_focus_where_it_was(self):
         _, bystander = self.open_window("memo.exe", "Notepad", "메모 - focus stays here")
