@@ -207,6 +207,20 @@ step_settings_windows() {
   open_from_settings "설명보기" 2 "마우스 좌표 감지 설명" 8-info-mouse
 }
 
+# The popup that follows an update: Ostrel started again once its version file says 2.7.0.
+step_update_notice() {
+  close_ostrel
+  printf '2.7.0\r\n' >"$demo/app/version.ini"
+  start_ostrel
+  local deadline=$((SECONDS + 30))
+  until [ -n "$(probe find TMSNPopUp)" ]; do
+    ((SECONDS < deadline)) || { echo "run.sh: no update popup after 30s" >&2; return 0; }
+    sleep 0.3
+  done
+  sleep 1.5 # all the way out of the taskbar's edge
+  shot 9-update-notice
+}
+
 # Brambex with an update due, against a slow local server: the download window with its bars.
 step_update() {
   local folder="$demo/update" server_pid base key deadline
@@ -223,13 +237,13 @@ step_update() {
   printf '[update]\r\nBaseUrl=%s\r\nPublicKey=%s\r\nCounterHost=\r\n' "$base" "$key" \
     >"$folder/Config.ini"
   wine "$folder/Brambex.exe" >/dev/null 2>&1 &
-  wait_for_title "Glimra 업데이트.." && sleep 2 && shot 9-update
+  wait_for_title "Glimra 업데이트.." && sleep 2 && shot 10-update
   wait_for_title "Ostrel.exe" && probe post-close "$(window_titled "Ostrel.exe")" >/dev/null
   kill "$server_pid" 2>/dev/null || true
 }
 
 demo_steps=(step_first_run step_help step_tray step_windows step_hide step_show step_settings
-  step_settings_windows step_update)
+  step_settings_windows step_update_notice step_update)
 
 # ---------------------------------------------------------------------------------------------
 
@@ -254,13 +268,27 @@ close_ostrel() {
   wait_for_exit "$ostrel_pid" 15 || true
 }
 
+# The demo's Ostrel runs from a folder of its own, whose Config.ini names no usage counter: the
+# demo reaches nothing outside the machine.
+install_demo_app() {
+  mkdir -p "$demo/app"
+  cp "$bin/Ostrel.exe" "$demo/app/"
+  printf '[update]\r\nCounterHost=\r\n' >"$demo/app/Config.ini"
+}
+
+start_ostrel() {
+  GLIMRA_DATA_DIR=$(winpath "$demo/data") wine "$demo/app/Ostrel.exe" >>"$demo/ostrel.log" 2>&1 &
+  ostrel_pid=$!
+}
+
 run_demo() {
   # The prefix template under build/demo survives between runs; data and shots start fresh.
-  rm -rf "$demo/data" "$demo/programs" "$demo/windows.log" "$demo"/shot-*.png
+  rm -rf "$demo/data" "$demo/programs" "$demo/app" "$demo/windows.log" "$demo/ostrel.log" \
+    "$demo"/shot-*.png
   mkdir -p "$demo/data"
+  install_demo_app
   wine_env_start "$demo"
-  GLIMRA_DATA_DIR=$(winpath "$demo/data") wine "$bin/Ostrel.exe" >"$demo/ostrel.log" 2>&1 &
-  ostrel_pid=$!
+  start_ostrel
   local step
   for step in "${demo_steps[@]}"; do
     "$step"

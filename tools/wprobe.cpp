@@ -19,6 +19,7 @@
 //   wprobe tray-icon HWND ID     exit 0 when the shell holds the tray icon ID of window HWND
 //   wprobe tray-icon-remove HWND ID  takes that icon out of the tray, as a shell that lost it
 //   wprobe broadcast-taskbar-created  what a restarted Explorer posts to every top-level window
+//   wprobe foreground            the window that has the focus (the foreground window), or 0x0
 //   wprobe hotkey-held VK [MODS]  exit 0 when some program holds the system hotkey (MODS: the
 //                                system's MOD_ bits), found by trying to take it for a moment
 // hwnds are written as 0x-prefixed hex and read as hex with or without the prefix. Output is
@@ -371,6 +372,11 @@ int BroadcastTaskbarCreated() {
     return message != 0 && PostMessageW(HWND_BROADCAST, message, 0, 0) ? kOk : kNotFound;
 }
 
+int PrintForeground() {
+    WriteOut(HwndText(GetForegroundWindow()) + "\n");
+    return kOk;
+}
+
 int Usage() {
     std::fputs("usage: wprobe list | children HWND | set-text HWND TEXT | find CLASS [TITLE] | "
                "post-close HWND | show "
@@ -378,7 +384,7 @@ int Usage() {
                "query-end-session HWND | post HWND MSG WPARAM LPARAM | dialog TITLE | "
                "answer TITLE ID | volume | set-volume N | rect HWND | text HWND | progress HWND | "
                "tray-icon HWND ID | tray-icon-remove HWND ID | broadcast-taskbar-created | "
-               "hotkey-held VK [MODS]\n",
+               "hotkey-held VK [MODS] | foreground\n",
                stderr);
     return kUsage;
 }
@@ -439,6 +445,8 @@ int Run(int argc, wchar_t** argv) {
         return HotKeyHeld(argv[2], argc == 4 ? argv[3] : nullptr);
     if (verb == L"broadcast-taskbar-created" && argc == 2)
         return BroadcastTaskbarCreated();
+    if (verb == L"foreground" && argc == 2)
+        return PrintForeground();
     return Usage();
 }
 

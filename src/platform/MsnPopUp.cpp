@@ -200,11 +200,11 @@ TPopUpWindow::TPopUpWindow(TPopUpSettings settings, HWND owner)
     Measure();
     offset_ = CascadeOffset();
     final_ = PopUpPlace(edge_, WorkArea(), size_, Scale(kGapAlong), Scale(kGapAcross), offset_);
-    ShowingPopUps().push_back(this);
     shown_ = std::min(Scale(std::max(settings_.ScrollSpeed, 1)), Extent());
     Place();
     ShowWindow(Handle(), SW_SHOWNOACTIVATE);
     slideTimer_.SetEnabled(true);
+    ShowingPopUps().push_back(this);
 }
 
 TPopUpWindow::~TPopUpWindow() {

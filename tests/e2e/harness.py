@@ -28,6 +28,9 @@ CAPTION_TAIL = "   (-_-)/"
 TRAY_CALLBACK = 0x8001  # WM_APP + 1
 WM_LBUTTONDBLCLK = 0x203
 
+# Config.ini of an install folder: no usage ping, so that no test reaches out of the machine.
+QUIET_CONFIG = b"[update]\r\nCounterHost=\r\n"
+
 # Generous: a cold Wine start of a GUI program can take several seconds on a loaded 2-core box.
 DEADLINE = 30.0
 
@@ -393,14 +396,18 @@ class WineTestCase(unittest.TestCase):
         self._programs.append(program)
         return program
 
-    def install_folder(self, name="app", version_ini=None, exes=("Ostrel.exe",)):
-        """A folder holding copies of the built programs, optionally with a version.ini."""
+    def install_folder(self, name="app", version_ini=None, exes=("Ostrel.exe",),
+                       config_ini=QUIET_CONFIG):
+        """A folder holding copies of the built programs, optionally with a version.ini, and a
+        Config.ini (none when config_ini is None)."""
         folder = self.scratch / name
         folder.mkdir()
         for exe in exes:
             shutil.copy2(BUILD_BIN / exe, folder / exe)
         if version_ini is not None:
             (folder / "version.ini").write_bytes(version_ini)
+        if config_ini is not None:
+            (folder / "Config.ini").write_bytes(config_ini)
         return folder
 
     def program_copy(self, source, name, folder="programs"):

@@ -22,6 +22,8 @@ echo "== hiding pass: from the trigger until the last target is gone"
 work="$root/build/bench/idle"
 rm -rf "$work" && mkdir -p "$work/data" "$work/apps" "$work/latency"
 cp "$bin/Ostrel.exe" "$bin/TrayFloor.exe" "$work/"
+# No usage ping: a benchmark measures the program, not the network.
+printf '[update]\r\nCounterHost=\r\n' >"$work/Config.ini"
 for name in msnmsgr nateonmain benchfocus; do cp "$bin/testwin.exe" "$work/apps/$name.exe"; done
 cp "$bin/WatchLatency.exe" "$work/latency/msnmsgr.exe"
 export GLIMRA_DATA_DIR
