@@ -73,19 +73,6 @@ bool SlidesVertically(TTaskbarEdge edge) {
     return CreateFontIndirectW(&log);
 }
 
-// Puts the previous object back into the device context when it goes.
-class TSelection {
-public:
-    TSelection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
-    TSelection(const TSelection&) = delete;
-    TSelection& operator=(const TSelection&) = delete;
-    ~TSelection() { SelectObject(dc_, previous_); }
-
-private:
-    HDC dc_;
-    HGDIOBJ previous_;
-};
-
 UINT TimerMs(std::chrono::milliseconds duration) {
     return static_cast<UINT>(std::clamp<long long>(duration.count(), 1, 0x7FFFFFFF));
 }

@@ -190,6 +190,8 @@ class SettingsTest(OstrelTestCase):
                            "HideState_pro": windows_path(started)})
         press_key_in(BYSTANDER[2], "F8")
         window = wait_until(lambda: windows_of_class("TestwinStarted"), "started program's window")
+        # Ostrel started it, so the harness does not know it: it must not outlive the test.
+        post_close(window[0].hwnd)
         self.assertEqual(window[0].title, "started.exe")
 
 

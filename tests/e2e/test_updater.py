@@ -69,7 +69,8 @@ class UpdaterTestCase(WineTestCase):
         self.server = UpdateServer()
         self.addCleanup(self.server.stop)
         self.addCleanup(self._close_started_ostrel)
-        wait_until(lambda: not windows_of_class("TestwinStarted"), "no Ostrel left over")
+        # A program another test had started would pass for the Ostrel this one starts.
+        self._close_started_ostrel()
 
     def _close_started_ostrel(self):
         for window in windows_of_class("TestwinStarted"):

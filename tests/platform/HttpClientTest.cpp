@@ -1,6 +1,7 @@
 #include "LoopbackHttpServer.h"
 
 #include "platform/HttpClient.h"
+#include "support/win/MessageWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -87,33 +88,17 @@ public:
     static constexpr UINT Ping = WM_APP + 7;
 
     TCountingWindow() {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = &Proc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"GlimraHttpTestWindow";
-        RegisterClassW(&windowClass);
-        handle_ = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                  nullptr, windowClass.hInstance, this);
-        SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        window_.OnMessage = [this](UINT message, WPARAM) {
+            pings += message == Ping;
+            ticks += message == WM_TIMER;
+        };
     }
-    ~TCountingWindow() { DestroyWindow(handle_); }
-    TCountingWindow(const TCountingWindow&) = delete;
-    TCountingWindow& operator=(const TCountingWindow&) = delete;
-
-    HWND Handle() const noexcept { return handle_; }
+    HWND Handle() const noexcept { return window_.Handle(); }
     int pings = 0;
     int ticks = 0;
 
 private:
-    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-        auto* self = reinterpret_cast<TCountingWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (self && message == Ping)
-            ++self->pings;
-        if (self && message == WM_TIMER)
-            ++self->ticks;
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    HWND handle_ = nullptr;
+    test::TMessageWindow window_{L"GlimraHttpTestWindow"};
 };
 
 void DropMessages() {

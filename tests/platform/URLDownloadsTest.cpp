@@ -1,6 +1,7 @@
 #include "LoopbackHttpServer.h"
 
 #include "platform/URLDownloads.h"
+#include "support/win/MessageWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -43,36 +44,22 @@ public:
     static constexpr UINT Ping = WM_APP + 9;
 
     TProgressWindow() {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = &Proc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"GlimraDownloadTestWindow";
-        RegisterClassW(&windowClass);
-        handle_ = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                  nullptr, windowClass.hInstance, nullptr);
-        SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        window_.OnMessage = [this](UINT message, WPARAM wParam) {
+            if (message == WM_DOWNLOADPROGRESS) {
+                ++reports;
+                lastProgress = wParam;
+            }
+            if (message == Ping && onPing)
+                onPing();
+        };
     }
-    ~TProgressWindow() { DestroyWindow(handle_); }
-    TProgressWindow(const TProgressWindow&) = delete;
-    TProgressWindow& operator=(const TProgressWindow&) = delete;
-
-    HWND Handle() const noexcept { return handle_; }
+    HWND Handle() const noexcept { return window_.Handle(); }
     int reports = 0;
     WPARAM lastProgress = 0;
     std::function<void()> onPing;
 
 private:
-    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-        auto* self = reinterpret_cast<TProgressWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (self && message == WM_DOWNLOADPROGRESS) {
-            ++self->reports;
-            self->lastProgress = wParam;
-        }
-        if (self && message == Ping && self->onPing)
-            self->onPing();
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    HWND handle_ = nullptr;
+    test::TMessageWindow window_{L"GlimraDownloadTestWindow"};
 };
 
 class URLDownloadTest : public testing::Test {

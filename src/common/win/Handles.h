@@ -86,6 +86,20 @@ using TBCryptKey =
 using TBCryptHash =
     THandleHolder<BCRYPT_HASH_HANDLE, TNullInvalidTraits<BCRYPT_HASH_HANDLE, &BCryptDestroyHash>>;
 
+// Selects a GDI object into a device context for one scope and puts the previous one back, so
+// the object is free again before its holder deletes it.
+class TSelection {
+public:
+    TSelection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+    TSelection(const TSelection&) = delete;
+    TSelection& operator=(const TSelection&) = delete;
+    ~TSelection() { SelectObject(dc_, previous_); }
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
 // A COM interface pointer that releases its reference when it goes.
 template <class I> class TComPtr {
 public:

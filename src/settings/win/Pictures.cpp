@@ -32,20 +32,6 @@ struct TTextStyle {
     UINT format = DT_LEFT | DT_TOP;
 };
 
-// Selects a GDI object into a device context for one scope and puts the previous one back, so
-// the object is free again before its holder deletes it.
-class TSelection {
-public:
-    TSelection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
-    TSelection(const TSelection&) = delete;
-    TSelection& operator=(const TSelection&) = delete;
-    ~TSelection() { SelectObject(dc_, previous_); }
-
-private:
-    HDC dc_;
-    HGDIOBJ previous_;
-};
-
 // Drawing in 96-DPI design coordinates relative to the top-left of the bounds. The device
 // context's state is saved and the bounds are the clip region until the sketch ends, so a
 // drawing can never spill over its neighbours.
