@@ -207,15 +207,8 @@ public:
 
 private:
     void PumpAll() {
-        MSG message;
-        while (pump_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) {
-                quitCode_ = static_cast<int>(message.wParam);
-                pump_ = false;
-                break;
-            }
-            DispatchWithDialogKeys(message);
-        }
+        if (pump_ && !ProcessPendingMessages(quitCode_))
+            pump_ = false;
     }
 
     bool pump_;

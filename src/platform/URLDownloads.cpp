@@ -299,14 +299,7 @@ void TURLDownload::TCallback::ProcessMessages() {
         explicit TProcessing(bool& f) : flag(f) { flag = true; }
         ~TProcessing() { flag = false; }
     } processing(processing_);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            quitCode_ = static_cast<int>(message.wParam);
-            break;
-        }
-        DispatchWithDialogKeys(message);
-    }
+    ProcessPendingMessages(quitCode_);
 }
 
 TURLDownload::TURLDownload(HWND progressWindow, std::chrono::milliseconds stallTimeout)

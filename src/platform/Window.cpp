@@ -361,6 +361,18 @@ void DispatchWithDialogKeys(MSG& message) {
     DispatchMessageW(&message);
 }
 
+bool ProcessPendingMessages(std::optional<int>& quitCode) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            quitCode = static_cast<int>(message.wParam);
+            return false;
+        }
+        DispatchWithDialogKeys(message);
+    }
+    return true;
+}
+
 namespace {
 // The modal loops running on this thread, one inside the other.
 int& RunningModalLoops() {

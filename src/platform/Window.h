@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -140,5 +141,11 @@ private:
 // Dispatches one message of a message loop, with Tab, arrow and accelerator keys handled for
 // the window that has the focus.
 void DispatchWithDialogKeys(MSG& message);
+
+// Dispatches every message waiting in the thread's queue, for a wait that must keep the windows
+// working. A quit message stops it: its code goes to quitCode, for the caller to post again once
+// its wait is over (a nested loop that swallowed it would keep the program from ending), and
+// false is returned.
+bool ProcessPendingMessages(std::optional<int>& quitCode);
 
 } // namespace glimra

@@ -86,10 +86,8 @@ void TMainForm::RunDownload() {
                              settings_.timeouts);
     TSignatureCheckWin signature(settings_.publicKey);
     server_ = &server;
-    running_ = true;
     const TRunOutcome outcome =
         RunUpdate({folder, server, signature, *this}, settings_.serverVersion);
-    running_ = false;
     server_ = nullptr;
     if (outcome == TRunOutcome::kStopped)
         return;
@@ -100,10 +98,9 @@ void TMainForm::RunDownload() {
 // Closing the window while files arrive cancels the run, which then leaves the installed
 // program as it was and starts it; the window closes when the run has ended.
 bool TMainForm::CloseQuery() {
-    if (!running_)
+    if (!server_)
         return true;
-    if (server_)
-        server_->Cancel();
+    server_->Cancel();
     return false;
 }
 

@@ -51,7 +51,6 @@ private:
     TProgressBar* progressTotal_;
     int64_t TotalDone = 0;
     bool RunStarted = false;
-    bool running_ = false;
     TReleaseServerWin* server_ = nullptr; // while the run is under way
 };
 
