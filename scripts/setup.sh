@@ -8,7 +8,8 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth xdotool x11-utils
-  locales fonts-nanum fonts-wine imagemagick python3 clang-format openssl
+  locales fonts-nanum fonts-wine imagemagick python3 clang-format openssl curl
+  libasio-dev libhiredis-dev redis-server
 )
 
 missing=()
