@@ -2,6 +2,8 @@
 // One small move-only holder per kind of handle. Each frees its handle with the one function
 // that fits it, so no handle outlives the object that opened it.
 #include <utility>
+// Before <windows.h>: built without WIN32_LEAN_AND_MEAN, that brings the old Winsock 1 header.
+#include <winsock2.h>
 #include <windows.h>
 #include <bcrypt.h>
 #include <commctrl.h>
@@ -73,6 +75,35 @@ using TBrushHolder = TGdiObjectHolder<HBRUSH>;
 // WinINet handles of every level (session, connection, request) go by InternetCloseHandle.
 using TInternetHandle =
     THandleHolder<HINTERNET, TNullInvalidTraits<HINTERNET, &InternetCloseHandle>>;
+
+// A socket; closesocket also ends its WSAAsyncSelect registration. Only a program that uses
+// a holder links Winsock (ws2_32).
+struct TSocketTraits {
+    static SOCKET Invalid() noexcept { return INVALID_SOCKET; }
+    static bool IsValid(SOCKET s) noexcept { return s != INVALID_SOCKET; }
+    static void Close(SOCKET s) noexcept { closesocket(s); }
+};
+using TSocketHolder = THandleHolder<SOCKET, TSocketTraits>;
+
+// Winsock for the life of the object. The system counts start-ups, so every user of sockets
+// holds one of its own; balanced only when the start succeeded.
+class TWinsockStartup {
+public:
+    TWinsockStartup() noexcept {
+        WSADATA data{};
+        ok_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }
+    TWinsockStartup(const TWinsockStartup&) = delete;
+    TWinsockStartup& operator=(const TWinsockStartup&) = delete;
+    ~TWinsockStartup() {
+        if (ok_)
+            WSACleanup();
+    }
+    bool Started() const noexcept { return ok_; }
+
+private:
+    bool ok_ = false;
+};
 
 // BCrypt's handles are all void pointers; each kind has its own closing call, and the holders
 // are distinct types through their traits.

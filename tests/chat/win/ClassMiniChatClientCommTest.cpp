@@ -1,0 +1,245 @@
+#include "chat/win/ClassMiniChatClientComm.h"
+
+#include "chat/ChatFrame.h"
+#include "common/Cp949.h"
+#include "support/win/LoopbackPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace glimra {
+namespace {
+
+using test::PumpUntil;
+using test::ReadAvailable;
+using test::SendAll;
+using test::TLoopbackListener;
+
+using TLine = std::pair<std::string, std::string>; // text, colour text
+
+class TRecordingDisplay : public TChatDisplayPort {
+public:
+    void AppendChatLine(const std::string& line, const std::string& colourText) override {
+        lines.emplace_back(line, colourText);
+    }
+    std::vector<TLine> lines;
+};
+
+class TRecordingNotices : public TChatNoticePort {
+public:
+    void ShowMessage(const std::string& text) override {
+        shown.push_back(text);
+        // Stands for the modal message's own loop, which runs while the user reads.
+        if (whileShown)
+            whileShown();
+    }
+    std::vector<std::string> shown;
+    std::function<void()> whileShown;
+};
+
+constexpr const char* kToken = "tokna";
+
+// A frame as the server sends it: its own header fields, the command and its arguments.
+std::string ServerFrame(const std::vector<std::string>& commandAndArguments) {
+    std::vector<std::string_view> fields = {"A", "S", "10.0.0.1", "srvtk", "0.0.0.0"};
+    fields.insert(fields.end(), commandAndArguments.begin(), commandAndArguments.end());
+    return BuildFrame(JoinFields(fields));
+}
+
+std::string ChatLineFrame(const std::string& utf8Line, const std::string& colour) {
+    return ServerFrame({std::string(kReplyPublicMessage), Utf8ToCp949(utf8Line), colour});
+}
+
+class ChatClientCommTest : public testing::Test {
+protected:
+    std::unique_ptr<TMiniChatClientComm> NewComm() {
+        return std::make_unique<TMiniChatClientComm>(kToken, display, notices);
+    }
+
+    // A connection object connected to the listener, and the server's end of it.
+    void Join() {
+        comm = NewComm();
+        comm->Connect("127.0.0.1", listener.Port());
+        peer = listener.Accept();
+        ASSERT_TRUE(peer);
+        ASSERT_TRUE(PumpUntil([&] { return comm->ConnState() != TConnState::Connecting; }));
+        ASSERT_EQ(comm->ConnState(), TConnState::Connected);
+    }
+
+    // Waits until the connection object has read count chunks, handing none of them on.
+    void AwaitQueued(std::size_t count) {
+        ASSERT_TRUE(PumpUntil([&] { return comm->Regulation().Queued() >= count; }, false));
+        ASSERT_EQ(comm->Regulation().Queued(), count);
+    }
+
+    // Everything the server's end has received until the client's end went away.
+    std::string ReadUntilEnd() {
+        std::string bytes;
+        EXPECT_TRUE(PumpUntil([&] {
+            const test::TPeerRead read = ReadAvailable(peer.get());
+            bytes += read.bytes;
+            return read.ended;
+        }));
+        return bytes;
+    }
+
+    TLoopbackListener listener;
+    TRecordingDisplay display;
+    TRecordingNotices notices;
+    std::unique_ptr<TMiniChatClientComm> comm;
+    TSocketHolder peer;
+};
+
+TEST_F(ChatClientCommTest, JoinsAndSendsCommandsWithTheLocalAddress) {
+    comm = NewComm();
+    EXPECT_EQ(comm->ConnState(), TConnState::Connecting);
+    EXPECT_EQ(comm->LocalAddress(), "");
+    comm->Connect("127.0.0.1", listener.Port());
+    peer = listener.Accept();
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(PumpUntil([&] { return comm->ConnState() != TConnState::Connecting; }));
+    EXPECT_EQ(comm->ConnState(), TConnState::Connected);
+    EXPECT_EQ(comm->LocalAddress(), "127.0.0.1");
+
+    const std::string line = Utf8ToCp949("안녕하세요");
+    comm->SendCommand(JoinFields({kRequestPublicMessage, line, "255"}));
+    comm->SendCommand(kRequestChatInfo);
+    const std::string expected =
+        BuildFrame(JoinFields(
+            {"A", "S", "127.0.0.1", kToken, "0.0.0.0", kRequestPublicMessage, line, "255"})) +
+        BuildFrame(JoinFields({"A", "S", "127.0.0.1", kToken, "0.0.0.0", kRequestChatInfo}));
+
+    // Leaving ends the connection: the server has everything, and nothing comes after it.
+    comm->Disconnect();
+    EXPECT_EQ(comm->ConnState(), TConnState::Closed);
+    comm->SendCommand(kRequestChatInfo);
+    EXPECT_EQ(ReadUntilEnd(), expected);
+    EXPECT_TRUE(notices.shown.empty());
+}
+
+// Whatever keeps the connection from being made ends as Closed, and the page that waits says
+// so itself: nothing here shows a message.
+TEST_F(ChatClientCommTest, FailedJoinsEndClosedWithoutANotice) {
+    struct TCase {
+        std::string address;
+        std::uint16_t port;
+    };
+    const TCase cases[] = {
+        {"127.0.0.1", TLoopbackListener::RefusingPort()},
+        {"localhost", listener.Port()},
+        {"127.0.0", listener.Port()},
+        {"", listener.Port()},
+    };
+    for (const TCase& c : cases) {
+        comm = NewComm();
+        comm->Connect(c.address, c.port);
+        ASSERT_TRUE(PumpUntil([&] { return comm->ConnState() != TConnState::Connecting; }))
+            << c.address;
+        EXPECT_EQ(comm->ConnState(), TConnState::Closed) << c.address;
+        EXPECT_EQ(comm->LocalAddress(), "") << c.address;
+        // A closed object is never connected again.
+        comm->Connect("127.0.0.1", listener.Port());
+        EXPECT_EQ(comm->ConnState(), TConnState::Closed) << c.address;
+    }
+    EXPECT_TRUE(notices.shown.empty());
+    EXPECT_TRUE(display.lines.empty());
+}
+
+// The server's frames, cut at awkward places (inside the marker, inside the length field,
+// between two frames) and read as separate chunks, come out as the lines they hold, in order.
+TEST_F(ChatClientCommTest, FramesSplitOverSeveralReadsBecomeLinesInOrder) {
+    Join();
+    const std::string first = ChatLineFrame("첫째 줄", "255");
+    const std::string second = ChatLineFrame("둘째", "$005353FF");
+    const std::string stream = first + second + ServerFrame({std::string(kReplyChatInfo), "3"});
+    const std::size_t cuts[] = {
+        2, 7, 40, first.size(), first.size() + second.size() + 3, stream.size() - 5, stream.size()};
+    std::size_t from = 0;
+    std::size_t chunks = 0;
+    for (const std::size_t cut : cuts) {
+        ASSERT_TRUE(SendAll(peer.get(), stream.substr(from, cut - from)));
+        from = cut;
+        AwaitQueued(++chunks);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return display.lines.size() >= 3; }));
+    const std::vector<TLine> expected = {
+        {"첫째 줄", "255"}, {"둘째", "$005353FF"}, {"### MiniChat User Count = 3 ###", "0"}};
+    EXPECT_EQ(display.lines, expected);
+    EXPECT_TRUE(notices.shown.empty());
+}
+
+// Hands out the next tick of the pacing timer, as the message loop would.
+bool DispatchOneTick() {
+    MSG tick{};
+    if (!PumpUntil([&] { return PeekMessageW(&tick, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE); },
+                   false))
+        return false;
+    DispatchMessageW(&tick);
+    return true;
+}
+
+TEST_F(ChatClientCommTest, EachTickHandsOnOneChunkOldestFirst) {
+    Join();
+    const std::vector<std::string> lines = {"하나", "둘", "셋"};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_TRUE(SendAll(peer.get(), ChatLineFrame(lines[i], "0")));
+        AwaitQueued(i + 1);
+    }
+    EXPECT_TRUE(display.lines.empty());
+    for (std::size_t handed = 1; handed <= lines.size(); ++handed) {
+        ASSERT_TRUE(DispatchOneTick());
+        EXPECT_EQ(comm->Regulation().Queued(), lines.size() - handed);
+        ASSERT_EQ(display.lines.size(), handed);
+        EXPECT_EQ(display.lines.back().first, lines[handed - 1]);
+    }
+}
+
+// After the server ends the connection (politely or not) the object is Closed, nobody is told,
+// and a later send neither reaches anyone nor fails.
+TEST_F(ChatClientCommTest, ServerLeavingEndsClosedAndLaterSendsGoNowhere) {
+    enum class TEnd { kHalfClose, kClose, kReset };
+    for (const TEnd end : {TEnd::kHalfClose, TEnd::kClose, TEnd::kReset}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        Join();
+        if (end == TEnd::kHalfClose)
+            shutdown(peer.get(), SD_SEND);
+        else if (end == TEnd::kClose)
+            peer.reset();
+        else
+            test::ResetConnection(peer);
+        ASSERT_TRUE(PumpUntil([&] { return comm->ConnState() == TConnState::Closed; }));
+        EXPECT_NO_THROW(comm->SendCommand(kRequestChatInfo));
+        // The server's end still reads: it sees the client's close and not one byte before it.
+        if (end == TEnd::kHalfClose) {
+            EXPECT_EQ(ReadUntilEnd(), "");
+        }
+    }
+    EXPECT_TRUE(notices.shown.empty());
+    EXPECT_TRUE(display.lines.empty());
+}
+
+// The user leaves while the packet-analysis message is up: the connection object goes from
+// inside its own delivery. What it still had queued is dropped, and nothing runs on after it.
+TEST_F(ChatClientCommTest, LeavingFromInsideADeliveryDropsTheRest) {
+    Join();
+    notices.whileShown = [&] {
+        ASSERT_TRUE(SendAll(peer.get(), ChatLineFrame("늦은 줄", "0")));
+        // The read is queued, and not handed on while this chunk is being handled.
+        ASSERT_TRUE(PumpUntil([&] { return comm->Regulation().Queued() == 1; }));
+        comm.reset();
+    };
+    ASSERT_TRUE(SendAll(peer.get(), BuildFrame("not a payload")));
+    ASSERT_TRUE(PumpUntil([&] { return !comm; }));
+    EXPECT_EQ(notices.shown, std::vector<std::string>{std::string(kPacketAnalysisFailed)});
+    // The server sees the connection end; by then any stray tick would have run.
+    EXPECT_EQ(ReadUntilEnd(), "");
+    EXPECT_TRUE(display.lines.empty());
+}
+
+} // namespace
+} // namespace glimra
