@@ -32,8 +32,7 @@ void TCommRegulation::Tick() {
     chunks_.pop_front();
     const std::shared_ptr<TLife> life = life_;
     handling_ = true;
-    TPacketManager* manager = manager_.get();
-    manager->Feed(chunk.peer, chunk.bytes);
+    manager_->Feed(chunk.peer, chunk.bytes); // lets no error of the payload handler out
     if (!life->alive)
         return;
     handling_ = false;

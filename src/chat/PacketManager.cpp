@@ -70,9 +70,18 @@ std::size_t TPacketManager::Drain(std::string_view bytes, std::size_t& frameSize
             return used;
         }
         used += size;
-        deliver_(rest.substr(stray + kFrameHeaderSize, length));
+        Deliver(rest.substr(stray + kFrameHeaderSize, length));
         if (stopped_)
             return used;
+    }
+}
+
+void TPacketManager::Deliver(std::string_view payload) noexcept {
+    try {
+        deliver_(payload);
+    } catch (...) {
+        // The frame counts as handled either way: letting the error out would leave the
+        // buffer's bookkeeping behind and hand the same frame over again with the next chunk.
     }
 }
 

@@ -15,7 +15,8 @@ namespace glimra {
 
 class TPacketManager {
 public:
-    // Called once per complete frame with its payload; the peer is not passed on.
+    // Called once per complete frame with its payload; the peer is not passed on. An error out
+    // of it is dropped: the handler of the payload has to report its own.
     using TDeliver = std::function<void(std::string_view payload)>;
 
     explicit TPacketManager(TDeliver deliver);
@@ -48,6 +49,7 @@ private:
     // The count of bytes before the first place where a frame may begin: a marker, or at the
     // very end, a part of one.
     static std::size_t StrayBytesBefore(std::string_view bytes);
+    void Deliver(std::string_view payload) noexcept;
 
     TDeliver deliver_;
     std::map<std::string, TBuffer, std::less<>> buffers_;

@@ -1,7 +1,9 @@
 #include "chat/CommRegulation.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,19 @@ TEST(CommRegulationTest, DestroyedFromInsideADeliveryDeliversNothingMore) {
     s.regulation->Enqueue(BuildFrame("three"), "p");
     s.regulation->Tick();
     EXPECT_EQ(s.payloads, std::vector<std::string>{"one"});
+    EXPECT_FALSE(s.timer.running);
+}
+
+TEST(CommRegulationTest, AnErrorOutOfTheHandlerLeavesThePacingRunning) {
+    TScene s;
+    s.onDelivery = [] { throw std::runtime_error("handler failed"); };
+    s.regulation->Enqueue(BuildFrame("one"), "p");
+    s.regulation->Enqueue(BuildFrame("two"), "p");
+    s.regulation->Tick();
+    EXPECT_TRUE(s.timer.running);
+    s.onDelivery = nullptr;
+    s.regulation->Tick();
+    EXPECT_EQ(s.payloads, (std::vector<std::string>{"one", "two"}));
     EXPECT_FALSE(s.timer.running);
 }
 

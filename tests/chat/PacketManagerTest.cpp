@@ -1,6 +1,7 @@
 #include "chat/PacketManager.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,20 @@ TEST(PacketManagerTest, StopInsideADeliveryDropsTheRestOfTheChunk) {
     manager.Feed(kPeer, BuildFrame("one") + BuildFrame("two"));
     manager.Feed(kPeer, BuildFrame("three"));
     EXPECT_EQ(payloads, std::vector<std::string>{"one"});
+}
+
+TEST(PacketManagerTest, AnErrorOutOfTheDeliveryCostsOnlyThatFrame) {
+    std::vector<std::string> payloads;
+    TPacketManager manager([&](std::string_view payload) {
+        if (payload == "bad")
+            throw std::runtime_error("handler failed");
+        payloads.emplace_back(payload);
+    });
+    const std::string frames = BuildFrame("one") + BuildFrame("bad") + BuildFrame("two");
+    manager.Feed(kPeer, frames.substr(0, 5));
+    manager.Feed(kPeer, frames.substr(5));
+    manager.Feed(kPeer, BuildFrame("three"));
+    EXPECT_EQ(payloads, (std::vector<std::string>{"one", "two", "three"}));
 }
 
 } // namespace
