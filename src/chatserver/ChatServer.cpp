@@ -37,8 +37,7 @@ public:
           localAddress_(std::move(localAddress)),
           packets_([this](std::string_view payload) { OnPayload(payload); }),
           lines_(server.options_.limits.linesPerSecond, server.options_.limits.lineBurst, Now()),
-          queries_(server.options_.limits.linesPerSecond, server.options_.limits.lineBurst,
-                   Now()),
+          queries_(server.options_.limits.linesPerSecond, server.options_.limits.lineBurst, Now()),
           // Refused lines drain this one; see OnLine.
           strikes_(server.options_.limits.linesPerSecond, 5 * server.options_.limits.lineBurst,
                    Now()) {}
@@ -159,8 +158,7 @@ private:
             const auto self = weak.lock();
             if (!self || self->closed_)
                 return;
-            const std::string data =
-                JoinFields({kReplyChatInfo, std::to_string(users)});
+            const std::string data = JoinFields({kReplyChatInfo, std::to_string(users)});
             const auto frame = std::make_shared<const std::string>(BuildFrame(
                 BuildCommandPayload(self->localAddress_, self->server_.options_.token, data)));
             if (!self->Queue(frame))
@@ -178,8 +176,9 @@ private:
         for (const TSharedFrame& frame : inFlight_)
             buffers_.push_back(asio::buffer(*frame));
         asio::async_write(socket_, buffers_,
-                          [self = shared_from_this()](const asio::error_code& error,
-                                                      std::size_t) { self->OnWritten(error); });
+                          [self = shared_from_this()](const asio::error_code& error, std::size_t) {
+                              self->OnWritten(error);
+                          });
     }
 
     void OnWritten(const asio::error_code& error) {
@@ -214,8 +213,8 @@ private:
 
 TChatServer::TChatServer(asio::io_context& io, TServerOptions options, TRoomBridge& bridge,
                          TLogSink log)
-    : io_(io), options_(std::move(options)), bridge_(bridge), log_(std::move(log)),
-      acceptor_(io), acceptRetry_(io), readBuffer_(64 * 1024) {}
+    : io_(io), options_(std::move(options)), bridge_(bridge), log_(std::move(log)), acceptor_(io),
+      acceptRetry_(io), readBuffer_(64 * 1024) {}
 
 TChatServer::~TChatServer() {
     for (const auto& session : sessions_)
@@ -225,9 +224,8 @@ TChatServer::~TChatServer() {
 void TChatServer::Start() {
     asio::error_code error;
     tcp::resolver resolver(io_);
-    const auto found =
-        resolver.resolve(options_.listen.host, std::to_string(options_.listen.port),
-                         tcp::resolver::numeric_service, error);
+    const auto found = resolver.resolve(options_.listen.host, std::to_string(options_.listen.port),
+                                        tcp::resolver::numeric_service, error);
     if (error || found.empty())
         throw TServerError("cannot resolve " + options_.listen.host + ": " + error.message());
     const tcp::endpoint endpoint = found.begin()->endpoint();
@@ -240,9 +238,8 @@ void TChatServer::Start() {
         acceptor_.listen(asio::socket_base::max_listen_connections, error);
     if (error)
         throw TServerError("cannot listen on " + EndpointText(endpoint) + ": " + error.message());
-    bridge_.Start([this](std::string_view line, std::string_view colour) {
-        Broadcast(line, colour);
-    });
+    bridge_.Start(
+        [this](std::string_view line, std::string_view colour) { Broadcast(line, colour); });
     bridge_.SetLocalUsers(0);
     Accept();
 }
@@ -313,9 +310,8 @@ void TChatServer::Broadcast(std::string_view line, std::string_view colour) {
         }
         if (!frame) {
             frames.emplace_back(session->LocalAddress(),
-                                std::make_shared<const std::string>(BuildFrame(
-                                    BuildCommandPayload(session->LocalAddress(), options_.token,
-                                                        data))));
+                                std::make_shared<const std::string>(BuildFrame(BuildCommandPayload(
+                                    session->LocalAddress(), options_.token, data))));
             frame = &frames.back().second;
         }
         if (!session->Queue(*frame))

@@ -23,8 +23,7 @@ std::unique_ptr<glimra::TRoomBridge> MakeBridge(asio::io_context& io,
     if (!options.redis)
         return std::make_unique<glimra::TLocalRoom>();
 #ifdef GLIMRA_CHAT_REDIS
-    return std::make_unique<glimra::TRedisBridge>(io, *options.redis, options.countExpiry,
-                                                  LogLine);
+    return std::make_unique<glimra::TRedisBridge>(io, *options.redis, options.countExpiry, LogLine);
 #else
     (void)io;
     throw glimra::TOptionError("--redis is not supported by this build");

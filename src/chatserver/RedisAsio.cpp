@@ -52,19 +52,19 @@ private:
         if (!context_ || !state.wanted || state.waiting)
             return;
         state.waiting = true;
-        descriptor_.async_wait(
-            reading ? stream_descriptor::wait_read : stream_descriptor::wait_write,
-            [self = shared_from_this(), reading](const asio::error_code& error) {
-                self->Direction(reading).waiting = false;
-                if (error || !self->context_ || !self->Direction(reading).wanted)
-                    return;
-                // Either call may free the context (and detach us).
-                if (reading)
-                    redisAsyncHandleRead(self->context_);
-                else
-                    redisAsyncHandleWrite(self->context_);
-                self->Arm(reading);
-            });
+        descriptor_.async_wait(reading ? stream_descriptor::wait_read
+                                       : stream_descriptor::wait_write,
+                               [self = shared_from_this(), reading](const asio::error_code& error) {
+                                   self->Direction(reading).waiting = false;
+                                   if (error || !self->context_ || !self->Direction(reading).wanted)
+                                       return;
+                                   // Either call may free the context (and detach us).
+                                   if (reading)
+                                       redisAsyncHandleRead(self->context_);
+                                   else
+                                       redisAsyncHandleWrite(self->context_);
+                                   self->Arm(reading);
+                               });
     }
 
     // hiredis frees the context and closes its socket right after this.

@@ -23,14 +23,13 @@ constexpr std::chrono::milliseconds kGoodbyeWait{1000};
 
 // The room's count: the sum of the servers' keys that still live. A server whose key expired
 // is taken off the list, so the list does not grow with every restart.
-constexpr const char* kSumUsersScript =
-    "local total = 0 "
-    "for _, id in ipairs(redis.call('SMEMBERS', KEYS[1])) do "
-    "  local users = redis.call('GET', ARGV[1] .. id) "
-    "  if users then total = total + tonumber(users) "
-    "  else redis.call('SREM', KEYS[1], id) end "
-    "end "
-    "return total";
+constexpr const char* kSumUsersScript = "local total = 0 "
+                                        "for _, id in ipairs(redis.call('SMEMBERS', KEYS[1])) do "
+                                        "  local users = redis.call('GET', ARGV[1] .. id) "
+                                        "  if users then total = total + tonumber(users) "
+                                        "  else redis.call('SREM', KEYS[1], id) end "
+                                        "end "
+                                        "return total";
 
 std::string RandomServerId() {
     std::random_device random;
@@ -78,8 +77,8 @@ void TRedisBridge::Publish(std::string_view line, std::string_view colour) {
     // The line reaches our own clients when it comes back from the subscription. Lines and
     // colours never hold the separator, which the client's framing splits at.
     const std::string message = JoinFields({line, colour});
-    redisAsyncCommand(commands_, nullptr, nullptr, "PUBLISH %s %b", kLinesChannel,
-                      message.data(), message.size());
+    redisAsyncCommand(commands_, nullptr, nullptr, "PUBLISH %s %b", kLinesChannel, message.data(),
+                      message.size());
 }
 
 void TRedisBridge::SetLocalUsers(std::uint64_t users) {
@@ -201,8 +200,8 @@ void TRedisBridge::OnDisconnected(const redisAsyncContext* context) {
             goodbye_.cancel();
         return;
     }
-    Lost(std::string("connection lost") + (context->errstr ? std::string(": ") + context->errstr
-                                                           : std::string()));
+    Lost(std::string("connection lost") +
+         (context->errstr ? std::string(": ") + context->errstr : std::string()));
 }
 
 bool TRedisBridge::Forget(const redisAsyncContext* context) {

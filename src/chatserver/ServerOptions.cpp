@@ -13,8 +13,8 @@ std::uint64_t ParseCount(const std::string& text, const std::string& option, std
     const char* end = text.data() + text.size();
     const auto [at, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc{} || at != end || value < low || value > high)
-        throw TOptionError(option + " wants a whole number from " + std::to_string(low) +
-                           " to " + std::to_string(high) + ", not \"" + text + "\"");
+        throw TOptionError(option + " wants a whole number from " + std::to_string(low) + " to " +
+                           std::to_string(high) + ", not \"" + text + "\"");
     return value;
 }
 
@@ -22,8 +22,7 @@ double ParsePositive(const std::string& text, const std::string& option) {
     double value = 0;
     const char* end = text.data() + text.size();
     const auto [at, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || at != end || !std::isfinite(value) ||
-        value <= 0)
+    if (text.empty() || error != std::errc{} || at != end || !std::isfinite(value) || value <= 0)
         throw TOptionError(option + " wants a number above 0, not \"" + text + "\"");
     return value;
 }
@@ -36,8 +35,7 @@ THostPort ParseHostPort(const std::string& text, const std::string& option) {
         throw TOptionError(option + " wants HOST:PORT, not \"" + text + "\"");
     THostPort result;
     result.host = text.substr(0, colon);
-    result.port =
-        static_cast<std::uint16_t>(ParseCount(text.substr(colon + 1), option, 0, 65535));
+    result.port = static_cast<std::uint16_t>(ParseCount(text.substr(colon + 1), option, 0, 65535));
     return result;
 }
 
@@ -80,9 +78,9 @@ TServerOptions ParseServerOptions(const std::vector<std::string>& args) {
         }
     }
     // The largest line must fit in a frame the server accepts, with room for the header.
-    options.limits.maxFrameBytes = std::max<std::size_t>(
-        options.limits.maxFrameBytes,
-        options.limits.maxLineBytes + options.limits.maxColourBytes + 1024);
+    options.limits.maxFrameBytes =
+        std::max<std::size_t>(options.limits.maxFrameBytes,
+                              options.limits.maxLineBytes + options.limits.maxColourBytes + 1024);
     return options;
 }
 

@@ -67,12 +67,12 @@ TEST(ChatServer, RepliesCarryTheServerHeaderAndTheLineBytesUnchanged) {
     const auto fields = client.NextPayload(Within(kWait));
     ASSERT_TRUE(fields);
     EXPECT_EQ(*fields, (std::vector<std::string>{"A", "S", "127.0.0.1", "abcde", "0.0.0.0",
-                                                  "REPLY_PUBLIC_MESSAGE", line, "$0000FF"}));
+                                                 "REPLY_PUBLIC_MESSAGE", line, "$0000FF"}));
     ASSERT_TRUE(client.Send(ClientFrame(kRequestChatInfo, {})));
     const auto info = client.NextPayload(Within(kWait));
     ASSERT_TRUE(info);
     EXPECT_EQ(*info, (std::vector<std::string>{"A", "S", "127.0.0.1", "abcde", "0.0.0.0",
-                                                "REPLY_CHAT_INFO", "1"}));
+                                               "REPLY_CHAT_INFO", "1"}));
 }
 
 TEST(ChatServer, PayloadsThatAreNoValidLineAreIgnored) {
@@ -214,7 +214,8 @@ TEST(ChatServer, DropsAClientThatStopsReadingWithoutHoldingUpTheOthers) {
         {
             std::unique_lock lock(mutex);
             progressed.wait(lock, [&] {
-                return done || (senderLines.size() + kWindow > i && readerLines.size() + kWindow > i);
+                return done ||
+                       (senderLines.size() + kWindow > i && readerLines.size() + kWindow > i);
             });
             if (done)
                 break;

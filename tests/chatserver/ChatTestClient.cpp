@@ -85,9 +85,8 @@ std::optional<std::vector<std::string>> TChatTestClient::NextPayload(TDeadline d
     for (;;) {
         std::size_t length = 0;
         if (ParseHeader(buffer_, length) && buffer_.size() >= kFrameHeaderSize + length) {
-            std::vector<std::string> fields =
-                SplitFields(std::string_view(buffer_).substr(kFrameHeaderSize, length),
-                            kFieldSeparator);
+            std::vector<std::string> fields = SplitFields(
+                std::string_view(buffer_).substr(kFrameHeaderSize, length), kFieldSeparator);
             buffer_.erase(0, kFrameHeaderSize + length);
             return fields;
         }
@@ -121,7 +120,7 @@ std::optional<std::uint64_t> TChatTestClient::AskCount(TDeadline deadline) {
 }
 
 std::optional<std::uint64_t> TChatTestClient::WaitForCount(std::uint64_t expected,
-                                                          TDeadline deadline) {
+                                                           TDeadline deadline) {
     std::optional<std::uint64_t> last;
     while (std::chrono::steady_clock::now() < deadline) {
         last = AskCount(deadline);

@@ -44,8 +44,8 @@ public:
         if (pid_ == 0) {
             const int quiet = ::open("/dev/null", O_WRONLY);
             ::dup2(quiet, STDOUT_FILENO);
-            ::execl(kRedisServer, kRedisServer, "--port", portText.c_str(), "--bind",
-                    "127.0.0.1", "--save", "", "--appendonly", "no", nullptr);
+            ::execl(kRedisServer, kRedisServer, "--port", portText.c_str(), "--bind", "127.0.0.1",
+                    "--save", "", "--appendonly", "no", nullptr);
             ::_exit(127);
         }
     }

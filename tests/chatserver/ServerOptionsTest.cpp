@@ -18,11 +18,19 @@ TEST(ServerOptions, ReadsEveryOption) {
     };
     const std::vector<TCase> cases = {
         {{}, [](TServerOptions&) {}},
-        {{"--listen", "0.0.0.0:0"}, [](TServerOptions& o) { o.listen = {"0.0.0.0", 0}; }},
-        {{"--listen", "::1:4000"}, [](TServerOptions& o) { o.listen = {"::1", 4000}; }},
+        {{"--listen", "0.0.0.0:0"},
+         [](TServerOptions& o) {
+             o.listen = {"0.0.0.0", 0};
+         }},
+        {{"--listen", "::1:4000"},
+         [](TServerOptions& o) {
+             o.listen = {"::1", 4000};
+         }},
         {{"--token", "abcde"}, [](TServerOptions& o) { o.token = "abcde"; }},
         {{"--redis", "localhost:6379"},
-         [](TServerOptions& o) { o.redis = THostPort{"localhost", 6379}; }},
+         [](TServerOptions& o) {
+             o.redis = THostPort{"localhost", 6379};
+         }},
         {{"--count-expiry-ms", "500"},
          [](TServerOptions& o) { o.countExpiry = std::chrono::milliseconds(500); }},
         {{"--rate", "2.5", "--burst", "7"},
@@ -79,10 +87,9 @@ TEST(TokenBucket, AllowsABurstThenTheRate) {
     // Three at once, none more; one token per 500 ms after that; a long pause refills the
     // burst but no more.
     const std::vector<TStep> steps = {
-        {0ms, true},      {0ms, true},      {0ms, true},      {0ms, false},
-        {400ms, false},   {500ms, true},    {600ms, false},   {1000ms, true},
-        {10000ms, true},  {10000ms, true},  {10000ms, true},  {10000ms, false},
-        {9000ms, false}, // a clock that goes back gives nothing
+        {0ms, true},     {0ms, true},      {0ms, true},     {0ms, false},    {400ms, false},
+        {500ms, true},   {600ms, false},   {1000ms, true},  {10000ms, true}, {10000ms, true},
+        {10000ms, true}, {10000ms, false}, {9000ms, false}, // a clock that goes back gives nothing
     };
     for (const TStep& step : steps)
         EXPECT_EQ(bucket.TryTake(start + step.at), step.taken) << step.at.count() << " ms";
