@@ -2,7 +2,8 @@
 # Reproduces the figures of the README's performance section, all from one run: the hiding pass
 # against its floor, Ostrel's CPU time while the windows are hidden against its floor, how soon
 # the watcher puts chat windows down, Ostrel's memory and start-to-tray time against a
-# one-window tray program, the update run against curl.
+# one-window tray program, the update run against curl; then, natively, the chat server's relay
+# against a bare broadcast and its memory per idle client.
 #   tools/bench/run.sh [rounds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -115,3 +116,8 @@ kill "${pids[@]}" 2>/dev/null || true
 echo "== update run against curl: the same 50 MB file from one loopback server"
 BUILD_BIN="$bin" python3 tools/bench/update_throughput.py "$rounds"
 wine_env_stop
+
+echo "== chat server (native)"
+cmake --preset native >/dev/null
+cmake --build --preset native >/dev/null
+tools/bench/chat_server.sh "$rounds"

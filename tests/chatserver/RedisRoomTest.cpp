@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "ChatTestClient.h"
+#include "TestServer.h"
+#include "chatserver/RedisBridge.h"
+
+namespace glimra::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kWait = 5000ms;
+constexpr const char* kRedisServer = "/usr/bin/redis-server";
+
+std::uint16_t FreePort() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), size);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+// A private redis-server on 127.0.0.1 that keeps nothing on disk, stopped with the holder.
+class TRedisServer {
+public:
+    explicit TRedisServer(std::uint16_t port) : port_(port) {
+        const std::string portText = std::to_string(port);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, STDOUT_FILENO);
+            ::execl(kRedisServer, kRedisServer, "--port", portText.c_str(), "--bind", "127.0.0.1",
+                    "--save", "", "--appendonly", "no", nullptr);
+            ::_exit(127);
+        }
+    }
+    ~TRedisServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    TRedisServer(const TRedisServer&) = delete;
+    TRedisServer& operator=(const TRedisServer&) = delete;
+
+    // True once it answers a PING.
+    bool WaitUntilUp(TDeadline deadline) const {
+        while (std::chrono::steady_clock::now() < deadline) {
+            try {
+                TChatTestClient probe(port_);
+                probe.Send("PING\r\n");
+                if (probe.WaitForText("+PONG", deadline))
+                    return true;
+            } catch (const std::exception&) {
+                // not listening yet
+            }
+        }
+        return false;
+    }
+
+private:
+    std::uint16_t port_;
+    pid_t pid_ = -1;
+};
+
+TTestServer::TMakeBridge RedisAt(std::uint16_t port) {
+    return [port](asio::io_context& io, TLogSink log) {
+        return std::make_unique<TRedisBridge>(io, THostPort{"127.0.0.1", port},
+                                              std::chrono::milliseconds(500), log);
+    };
+}
+
+class RedisRoom : public testing::Test {
+protected:
+    void SetUp() override {
+        if (::access(kRedisServer, X_OK) != 0)
+            GTEST_SKIP() << "redis-server is not installed";
+    }
+};
+
+TEST_F(RedisRoom, ServersShareLinesInOneOrderAndSumTheirUsers) {
+    const std::uint16_t port = FreePort();
+    TRedisServer redis(port);
+    ASSERT_TRUE(redis.WaitUntilUp(Within(kWait)));
+    TTestServer first(FastOptions(), RedisAt(port));
+    auto second = std::make_unique<TTestServer>(FastOptions(), RedisAt(port));
+    ASSERT_TRUE(first.WaitForLog("sharing the room", Within(kWait)));
+    ASSERT_TRUE(second->WaitForLog("sharing the room", Within(kWait)));
+
+    std::vector<std::unique_ptr<TChatTestClient>> onFirst;
+    std::vector<std::unique_ptr<TChatTestClient>> onSecond;
+    for (int i = 0; i < 2; ++i)
+        onFirst.push_back(std::make_unique<TChatTestClient>(first.Port()));
+    for (int i = 0; i < 3; ++i)
+        onSecond.push_back(std::make_unique<TChatTestClient>(second->Port()));
+    EXPECT_EQ(onFirst[0]->WaitForCount(5, Within(kWait)), 5u);
+    EXPECT_EQ(onSecond[0]->WaitForCount(5, Within(kWait)), 5u);
+
+    // Lines from both servers at once: whatever order Redis puts them in, it is one order.
+    std::vector<std::vector<std::string>> sent(5);
+    for (int i = 0; i < 10; ++i) {
+        for (std::size_t sender = 0; sender < 5; ++sender) {
+            TChatTestClient& client = sender < 2 ? *onFirst[sender] : *onSecond[sender - 2];
+            sent[sender].push_back(std::to_string(sender) + ": " + std::to_string(i));
+            ASSERT_TRUE(client.SendLine(sent[sender].back()));
+        }
+    }
+    std::vector<std::vector<std::string>> seen;
+    for (const auto* clients : {&onFirst, &onSecond}) {
+        for (const auto& client : *clients)
+            seen.push_back(client->Lines(50, Within(kWait)));
+    }
+    EXPECT_TRUE(OneOrder(seen, sent));
+
+    // A server that dies says no goodbye; its users stop counting when its key expires.
+    second->Abandon();
+    EXPECT_EQ(onFirst[1]->WaitForCount(2, Within(kWait)), 2u);
+    ASSERT_TRUE(onFirst[1]->SendLine("still here"));
+    EXPECT_EQ(onFirst[0]->Lines(1, Within(kWait)), std::vector<std::string>{"still here"});
+}
+
+TEST_F(RedisRoom, ServesItsOwnClientsWhileRedisIsAwayAndJoinsWhenItComes) {
+    const std::uint16_t port = FreePort();
+    TTestServer lonely(FastOptions(), RedisAt(port));
+    ASSERT_TRUE(lonely.WaitForLog("cannot connect", Within(kWait)));
+    TChatTestClient client(lonely.Port());
+    EXPECT_EQ(client.AskCount(Within(kWait)), 1u);
+    ASSERT_TRUE(client.SendLine("alone"));
+    EXPECT_EQ(client.Lines(1, Within(kWait)), std::vector<std::string>{"alone"});
+
+    TRedisServer redis(port);
+    ASSERT_TRUE(redis.WaitUntilUp(Within(kWait)));
+    ASSERT_TRUE(lonely.WaitForLog("sharing the room", Within(kWait)));
+    TTestServer other(FastOptions(), RedisAt(port));
+    ASSERT_TRUE(other.WaitForLog("sharing the room", Within(kWait)));
+    TChatTestClient friendly(other.Port());
+    EXPECT_EQ(client.WaitForCount(2, Within(kWait)), 2u);
+    ASSERT_TRUE(friendly.SendLine("together"));
+    EXPECT_EQ(client.Lines(1, Within(kWait)), std::vector<std::string>{"together"});
+}
+
+} // namespace
+} // namespace glimra::test
