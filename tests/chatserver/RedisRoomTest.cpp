@@ -88,8 +88,8 @@ TTestServer::TMakeBridge RedisAt(std::uint16_t port) {
 class RedisRoom : public testing::Test {
 protected:
     void SetUp() override {
-        if (::access(kRedisServer, X_OK) != 0)
-            GTEST_SKIP() << "redis-server is not installed";
+        // scripts/setup.sh installs it; a missing one is a broken machine, not a reason to pass.
+        ASSERT_EQ(::access(kRedisServer, X_OK), 0) << kRedisServer << " is not installed";
     }
 };
 
