@@ -1,6 +1,7 @@
 #include "chat/ChatCommands.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "chat/ChatFrame.h"
 #include "common/Cp949.h"
@@ -45,17 +46,25 @@ std::vector<std::string> SplitFields(std::string_view text, char separator) {
     }
 }
 
+std::optional<TChatCommand> ReadChatCommand(std::string_view payload) {
+    std::vector<std::string> fields = SplitFields(payload, kFieldSeparator);
+    if (fields.size() < kHeaderFieldCount)
+        return std::nullopt;
+    TChatCommand command{TrimControl(fields[kHeaderFieldCount - 1]), {}};
+    command.arguments.assign(std::make_move_iterator(fields.begin() + kHeaderFieldCount),
+                             std::make_move_iterator(fields.end()));
+    return command;
+}
+
 void HandleChatPacket(std::string_view payload, TChatDisplayPort& display,
                       TChatNoticePort& notices) {
-    std::vector<std::string> fields = SplitFields(payload, kFieldSeparator);
-    if (fields.size() < kHeaderFieldCount) {
+    const std::optional<TChatCommand> command = ReadChatCommand(payload);
+    if (!command) {
         notices.ShowMessage(std::string(kPacketAnalysisFailed));
         return;
     }
-    const std::string command = TrimControl(fields[kHeaderFieldCount - 1]);
-    fields.erase(fields.begin(), fields.begin() + kHeaderFieldCount);
     try {
-        RunCommand(command, fields, display);
+        RunCommand(command->name, command->arguments, display);
     } catch (const TGlimraError&) {
         // A line with a colour the display cannot read is not shown; the room goes on.
     }

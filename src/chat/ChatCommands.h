@@ -33,6 +33,15 @@ inline constexpr std::string_view kUserCountSuffix = " ###";
 // The fields between separators, empty ones included: k separators give k + 1 fields.
 std::vector<std::string> SplitFields(std::string_view text, char separator);
 
+// A payload read as the five header fields (whose values nobody uses), the command name
+// trimmed of blanks and control bytes, and the arguments as they stand.
+struct TChatCommand {
+    std::string name;
+    std::vector<std::string> arguments;
+};
+// Nothing when the payload has fewer than six fields.
+std::optional<TChatCommand> ReadChatCommand(std::string_view payload);
+
 // A payload (code page 949 bytes) from the server: fewer than six fields show the
 // packet-analysis message; "REPLY_PUBLIC_MESSAGE" with exactly two arguments and
 // "REPLY_CHAT_INFO" with exactly one become display lines; everything else is ignored. A line

@@ -3,7 +3,6 @@
 // an IPv4 address in dotted form (the client looks up no names) on port 30310; the token is
 // the fixed field 4 of every payload the client sends.
 #include <string>
-#include <string_view>
 
 namespace glimra {
 
@@ -21,8 +20,5 @@ struct TChatSettings {
 // server that does not answer. A Token holding a blank or a control byte (the field separator
 // among them) gives the default. Never throws.
 TChatSettings ReadChatSettings(const std::string& configPath);
-
-// Four decimal numbers 0-255 joined by dots, nothing else.
-bool IsDottedIPv4(std::string_view text);
 
 } // namespace glimra

@@ -7,7 +7,6 @@
 #include "chat/ChatFrame.h"
 #include "chat/PacketManager.h"
 #include "chatserver/TokenBucket.h"
-#include "common/Text.h"
 
 namespace glimra {
 namespace {
@@ -121,14 +120,13 @@ private:
     }
 
     void OnPayload(std::string_view payload) {
-        const std::vector<std::string> fields = SplitFields(payload, kFieldSeparator);
-        if (fields.size() < 6)
+        const std::optional<TChatCommand> command = ReadChatCommand(payload);
+        if (!command)
             return;
-        const std::string command = TrimControl(fields[5]);
-        const std::size_t arguments = fields.size() - 6;
-        if (command == kRequestPublicMessage && arguments == 2)
-            OnLine(fields[6], fields[7]);
-        else if (command == kRequestChatInfo && arguments == 0)
+        const std::vector<std::string>& arguments = command->arguments;
+        if (command->name == kRequestPublicMessage && arguments.size() == 2)
+            OnLine(arguments[0], arguments[1]);
+        else if (command->name == kRequestChatInfo && arguments.empty())
             OnQuery();
     }
 

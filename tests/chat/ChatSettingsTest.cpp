@@ -34,13 +34,5 @@ TEST(ChatSettingsTest, ServerAndTokenOfTheChatSection) {
     }
 }
 
-TEST(ChatSettingsTest, DottedIPv4) {
-    for (const char* good : {"127.0.0.1", "0.0.0.0", "255.255.255.255", "10.0.0.01"})
-        EXPECT_TRUE(IsDottedIPv4(good)) << good;
-    for (const char* bad :
-         {"", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.4 ", "a.b.c.d", "1..2.3", "1.2.3.1234"})
-        EXPECT_FALSE(IsDottedIPv4(bad)) << bad;
-}
-
 } // namespace
 } // namespace glimra
