@@ -10,6 +10,7 @@ packages=(
   wine wine64 xvfb xauth xdotool x11-utils
   locales fonts-nanum fonts-wine imagemagick python3 clang-format openssl curl
   libasio-dev libhiredis-dev redis-server
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds both presets and runs every test: the native ones directly, the Windows ones (GoogleTest
-# binaries and the end-to-end tests) under one Wine environment. The last line is always
-# "N passed, N failed"; a failed configure or build counts as one failure.
+# Builds the three presets and runs every test: the native ones and the fuzz targets' replays
+# directly, the Windows ones (GoogleTest binaries and the end-to-end tests) under one Wine
+# environment. The last line is always "N passed, N failed"; a failed configure or build counts
+# as one failure.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -69,10 +70,14 @@ mkdir -p "$logdir"
 
 native_ok=0
 windows_ok=0
+fuzz_ok=0
 build_preset native && native_ok=1 || failed=$((failed + 1))
 build_preset windows && windows_ok=1 || failed=$((failed + 1))
+build_preset fuzz && fuzz_ok=1 || failed=$((failed + 1))
 
 [ "$native_ok" = 1 ] && run_ctest native
+# The fuzz targets replay their seeds and past crash inputs only; scripts/fuzz.sh fuzzes.
+[ "$fuzz_ok" = 1 ] && run_ctest fuzz
 
 if [ "$windows_ok" = 1 ]; then
   if wine_env_start "$root/build/windows"; then

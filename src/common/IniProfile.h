@@ -52,8 +52,11 @@ private:
         size_t length = 0;
     };
     struct TKeyIndex {
+        // A constructor rather than member initializers: clang refuses to default-construct a
+        // nested class with those inside std::optional before the enclosing class is complete.
+        TKeyIndex() : keysEnd(1) {}
         std::unordered_map<std::string, size_t> lines; // folded key -> its first line
-        size_t keysEnd = 1;                            // after the last key line
+        size_t keysEnd;                                // after the last key line
     };
     // The first line is the header, except in the part before the first header, which no
     // lookup ever reaches. Keys are indexed at the first lookup: a large file is mostly lines
