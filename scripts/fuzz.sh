@@ -26,6 +26,10 @@ else
   done
 fi
 
+# Targets that need files write them into a private temporary folder: in memory where there is
+# one, since every execution flushes a file.
+[ -w /dev/shm ] && export TMPDIR=/dev/shm
+
 summary=()
 found=0
 for name in "${targets[@]}"; do
