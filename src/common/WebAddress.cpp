@@ -1,5 +1,7 @@
 #include "common/WebAddress.h"
 
+#include <algorithm>
+
 #include "common/Text.h"
 
 namespace glimra {
@@ -29,13 +31,50 @@ std::string PercentEncodeBreaks(std::string_view address) {
     }
     return encoded;
 }
+bool IsHostCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Labels of letters, digits and "-" joined by single dots, at least two of them.
+bool IsDottedHostName(std::string_view host) {
+    size_t labels = 0;
+    size_t start = 0;
+    while (start <= host.size()) {
+        const size_t dot = std::min(host.find('.', start), host.size());
+        const std::string_view label = host.substr(start, dot - start);
+        if (label.empty() || !std::all_of(label.begin(), label.end(), IsHostCharacter))
+            return false;
+        ++labels;
+        start = dot + 1;
+    }
+    return labels >= 2;
+}
+
+bool IsPort(std::string_view port) {
+    return !port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), IsDigit);
+}
+
+// "naver.com", "example.co.kr:8080/page": a host name with a dot, then perhaps a port, then
+// perhaps a path. Earlier versions opened such an address as it was typed.
+bool IsBareHostAddress(std::string_view address) {
+    const size_t pathStart = std::min(address.find('/'), address.size());
+    const std::string_view hostAndPort = address.substr(0, pathStart);
+    const size_t colon = hostAndPort.find(':');
+    if (colon != std::string_view::npos && !IsPort(hostAndPort.substr(colon + 1)))
+        return false;
+    return IsDottedHostName(hostAndPort.substr(0, colon));
+}
 } // namespace
 
 std::optional<std::string> WebAddressToOpen(std::string_view typed) {
     const std::string address = TrimControl(typed);
     if (StartsFolded(address, "http://") || StartsFolded(address, "https://"))
         return PercentEncodeBreaks(address);
-    if (StartsFolded(address, "www."))
+    if (StartsFolded(address, "www.") || IsBareHostAddress(address))
         return "http://" + PercentEncodeBreaks(address);
     return std::nullopt;
 }

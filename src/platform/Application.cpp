@@ -1,5 +1,9 @@
 #include "platform/Application.h"
 
+#include <iterator>
+
+#include "common/win/WideText.h"
+
 namespace glimra {
 
 TApplication::TApplication() {
@@ -10,6 +14,12 @@ TApplication::TApplication() {
 }
 
 TApplication::~TApplication() = default;
+
+std::string TApplication::Title() const {
+    wchar_t title[256] = {};
+    GetWindowTextW(Handle(), title, static_cast<int>(std::size(title)));
+    return WideToUtf8(title);
+}
 
 int TApplication::Run() {
     MSG message{};

@@ -16,6 +16,8 @@ public:
 
     HWND Handle() const noexcept { return TWindow::Handle(); }
     void SetTitle(const std::string& title) { SetCaption(title); }
+    // The caption of the program's own message boxes.
+    std::string Title() const;
     // Runs the message loop until the main form is destroyed.
     int Run();
 };

@@ -260,6 +260,8 @@ TEdit::TEdit(TWindow& parent, int id, const TRect96& bounds, TKind kind)
 void TEdit::Command(WORD code) {
     if (code == EN_CHANGE && OnChange)
         OnChange();
+    else if (code == EN_KILLFOCUS && OnExit)
+        OnExit();
 }
 
 TComboBox::TComboBox(TWindow& parent, int id, const TRect96& bounds, int visibleItems)
@@ -295,8 +297,7 @@ void TComboBox::Layout() {
 TListView::TListView(TWindow& parent, int id, const TRect96& bounds)
     : TControl(parent, id, bounds,
                {WC_LISTVIEWW, "",
-                static_cast<DWORD>(LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP | WS_GROUP),
-                WS_EX_CLIENTEDGE}) {
+                static_cast<DWORD>(LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP | WS_GROUP), 0}) {
     ListView_SetExtendedListViewStyle(handle_, LVS_EX_FLATSB | LVS_EX_FULLROWSELECT);
     ListView_SetBkColor(handle_, RGB(255, 255, 255));
     ListView_SetTextBkColor(handle_, RGB(255, 255, 255));

@@ -145,6 +145,7 @@ public:
     enum class TKind { kSingleLine, kReadOnlyMemo };
     TEdit(TWindow& parent, int id, const TRect96& bounds, TKind kind = TKind::kSingleLine);
     std::function<void()> OnChange;
+    std::function<void()> OnExit; // the edit lost the keyboard focus
     void Command(WORD code) override;
 };
 

@@ -15,8 +15,9 @@ namespace glimra {
 namespace {
 
 constexpr UINT kSlideStepMs = 30;
-constexpr int kGapAlong = 16; // from the work area's corner, along the taskbar
-constexpr int kGapAcross = 2; // from the taskbar
+// From the work area's edges, whichever edge the taskbar is on.
+constexpr int kGapHorizontal = 16;
+constexpr int kGapVertical = 2;
 constexpr int kCascadeGap = 2;
 constexpr UINT kDpiChangedMessage = 0x02E0; // WM_DPICHANGED
 
@@ -83,30 +84,29 @@ TTaskbarEdge TaskbarEdge() {
     return EdgeFromShell().value_or(EdgeFromWorkArea());
 }
 
-RECT PopUpPlace(TTaskbarEdge edge, const RECT& workArea, SIZE size, int gapAlong, int gapAcross,
-                int offset) {
-    const int away = gapAcross + offset;
+RECT PopUpPlace(TTaskbarEdge edge, const RECT& workArea, SIZE size, int gapHorizontal,
+                int gapVertical, int offset) {
     switch (edge) {
     case TTaskbarEdge::kTop: {
-        const int right = workArea.right - gapAlong;
-        const int top = workArea.top + away;
+        const int right = workArea.right - gapHorizontal;
+        const int top = workArea.top + gapVertical + offset;
         return {right - size.cx, top, right, top + size.cy};
     }
     case TTaskbarEdge::kLeft: {
-        const int left = workArea.left + away;
-        const int bottom = workArea.bottom - gapAlong;
+        const int left = workArea.left + gapHorizontal + offset;
+        const int bottom = workArea.bottom - gapVertical;
         return {left, bottom - size.cy, left + size.cx, bottom};
     }
     case TTaskbarEdge::kRight: {
-        const int right = workArea.right - away;
-        const int bottom = workArea.bottom - gapAlong;
+        const int right = workArea.right - gapHorizontal - offset;
+        const int bottom = workArea.bottom - gapVertical;
         return {right - size.cx, bottom - size.cy, right, bottom};
     }
     case TTaskbarEdge::kBottom:
         break;
     }
-    const int right = workArea.right - gapAlong;
-    const int bottom = workArea.bottom - away;
+    const int right = workArea.right - gapHorizontal;
+    const int bottom = workArea.bottom - gapVertical - offset;
     return {right - size.cx, bottom - size.cy, right, bottom};
 }
 
@@ -186,7 +186,8 @@ TPopUpWindow::TPopUpWindow(TPopUpSettings settings, HWND owner)
     hoverFont_.reset(CreatePopUpFont(settings_.HoverFont, Dpi()));
     Measure();
     offset_ = CascadeOffset();
-    final_ = PopUpPlace(edge_, WorkArea(), size_, Scale(kGapAlong), Scale(kGapAcross), offset_);
+    final_ =
+        PopUpPlace(edge_, WorkArea(), size_, Scale(kGapHorizontal), Scale(kGapVertical), offset_);
     shown_ = std::min(Scale(std::max(settings_.ScrollSpeed, 1)), Extent());
     Place();
     ShowWindow(Handle(), SW_SHOWNOACTIVATE);
@@ -206,8 +207,10 @@ int TPopUpWindow::CascadeOffset() const {
         if (other->Showing() && other->edge_ == edge_)
             offset = std::max(offset, other->offset_ + other->Extent() + Scale(kCascadeGap));
     const RECT work = WorkArea();
-    const LONG room = SlidesVertically(edge_) ? work.bottom - work.top : work.right - work.left;
-    return Scale(kGapAcross) + offset + Extent() <= room ? offset : 0;
+    const bool vertical = SlidesVertically(edge_);
+    const LONG room = vertical ? work.bottom - work.top : work.right - work.left;
+    const int gap = Scale(vertical ? kGapVertical : kGapHorizontal);
+    return gap + offset + Extent() <= room ? offset : 0;
 }
 
 // The title on one line from the content's corner; the text centred in the space below it.

@@ -33,10 +33,11 @@ enum class TTaskbarEdge { kBottom, kTop, kLeft, kRight };
 TTaskbarEdge TaskbarEdge();
 
 // Where a popup of the given size stands once fully in, on a work area with the taskbar at the
-// edge: gapAlong pixels from the corner along the taskbar, gapAcross pixels from the taskbar,
-// and offset pixels further away from the taskbar (the popups already showing below it).
-RECT PopUpPlace(TTaskbarEdge edge, const RECT& workArea, SIZE size, int gapAlong, int gapAcross,
-                int offset);
+// edge: in the corner beside the taskbar, gapHorizontal pixels from the work area's left or right
+// edge and gapVertical pixels from its top or bottom, and offset pixels further away from the
+// taskbar (the popups already showing nearer to it).
+RECT PopUpPlace(TTaskbarEdge edge, const RECT& workArea, SIZE size, int gapHorizontal,
+                int gapVertical, int offset);
 
 // What a popup shows and how it moves.
 struct TPopUpSettings {

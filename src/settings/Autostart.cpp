@@ -1,21 +1,69 @@
 #include "settings/Autostart.h"
 
+#include <algorithm>
+
 #include "common/Errors.h"
+#include "common/Text.h"
 
 namespace glimra {
 
 namespace {
 constexpr std::string_view kUpdaterFileName = "Brambex.exe";
+constexpr TRunKeyView kMachineViews[] = {TRunKeyView::kMachine64, TRunKeyView::kMachine32};
+constexpr TRunKeyView kEveryView[] = {TRunKeyView::kMachine64, TRunKeyView::kMachine32,
+                                      TRunKeyView::kUser};
+
+std::string UpdaterPath(std::string_view executableDirectory) {
+    std::string path(executableDirectory);
+    if (path.back() != '\\' && path.back() != '/')
+        path += '\\';
+    path += kUpdaterFileName;
+    return path;
+}
+
+std::string_view WithoutQuotationMarks(std::string_view entry) {
+    if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"')
+        return entry.substr(1, entry.size() - 2);
+    return entry;
+}
+
+bool IsMachineView(TRunKeyView view) {
+    return view != TRunKeyView::kUser;
+}
+
+// The key as the registry editor shows it: a 64-bit Windows keeps the 32-bit view of the
+// machine's software under WOW6432Node.
+const char* RunKeyPath(TRunKeyView view) {
+    switch (view) {
+    case TRunKeyView::kMachine64:
+        return "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    case TRunKeyView::kMachine32:
+        return "HKEY_LOCAL_MACHINE\\Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run";
+    case TRunKeyView::kUser:
+        break;
+    }
+    return "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+}
+
+// Without administrator rights the machine's entry cannot be written, but one that starts this
+// updater already does what the user's entry would: a second one would start it twice.
+bool MachineAlreadyStartsOwnUpdater(TRunKeyPort& runKey, std::string_view executableDirectory) {
+    return std::any_of(std::begin(kMachineViews), std::end(kMachineViews), [&](TRunKeyView view) {
+        const std::optional<std::string> entry = runKey.Value(view, kAutoRunValueName);
+        return entry && StartsOwnUpdater(*entry, executableDirectory);
+    });
+}
 } // namespace
 
 std::string AutoRunCommand(std::string_view executableDirectory) {
-    std::string command = "\"";
-    command += executableDirectory;
-    if (command.back() != '\\' && command.back() != '/')
-        command += '\\';
-    command += kUpdaterFileName;
-    command += '"';
-    return command;
+    return '"' + UpdaterPath(executableDirectory) + '"';
+}
+
+bool StartsOwnUpdater(std::string_view entry, std::string_view executableDirectory) {
+    if (executableDirectory.empty())
+        return false;
+    return EqualsFolded(WithoutQuotationMarks(TrimControl(entry)),
+                        UpdaterPath(executableDirectory));
 }
 
 void AddAutoRun(TRunKeyPort& runKey, std::string_view executableDirectory) {
@@ -23,24 +71,64 @@ void AddAutoRun(TRunKeyPort& runKey, std::string_view executableDirectory) {
     if (executableDirectory.empty())
         throw TGlimraError("autostart entry not written: the program's directory is unknown");
     const std::string command = AutoRunCommand(executableDirectory);
-    if (runKey.SetValue(TRunKeyScope::kMachine, kAutoRunValueName, command)) {
-        runKey.DeleteValue(TRunKeyScope::kUser, kAutoRunValueName);
+    const bool machineHoldsIt =
+        runKey.Value(TRunKeyView::kMachine64, kAutoRunValueName) == command ||
+        runKey.SetValue(TRunKeyView::kMachine64, kAutoRunValueName, command);
+    if (machineHoldsIt) {
+        runKey.DeleteValue(TRunKeyView::kMachine32, kAutoRunValueName);
+        runKey.DeleteValue(TRunKeyView::kUser, kAutoRunValueName);
         return;
     }
-    if (!runKey.SetValue(TRunKeyScope::kUser, kAutoRunValueName, command))
+    if (MachineAlreadyStartsOwnUpdater(runKey, executableDirectory)) {
+        runKey.DeleteValue(TRunKeyView::kUser, kAutoRunValueName);
+        return;
+    }
+    if (runKey.Value(TRunKeyView::kUser, kAutoRunValueName) == command)
+        return;
+    if (!runKey.SetValue(TRunKeyView::kUser, kAutoRunValueName, command))
         throw TGlimraError("autostart entry refused by the machine's and the user's Run key");
 }
 
-void RemoveAutoRun(TRunKeyPort& runKey) {
-    runKey.DeleteValue(TRunKeyScope::kMachine, kAutoRunValueName);
-    runKey.DeleteValue(TRunKeyScope::kUser, kAutoRunValueName);
+std::vector<TKeptRunEntry> RemoveAutoRun(TRunKeyPort& runKey) {
+    std::vector<TKeptRunEntry> kept;
+    for (const TRunKeyView view : kEveryView) {
+        if (runKey.DeleteValue(view, kAutoRunValueName))
+            continue;
+        if (std::optional<std::string> entry = runKey.Value(view, kAutoRunValueName))
+            kept.push_back({view, std::move(*entry)});
+    }
+    return kept;
 }
 
-void CheckAutoClick(TRunKeyPort& runKey, std::string_view executableDirectory, bool checked) {
-    if (checked)
+TAutoRunOutcome CheckAutoClick(TRunKeyPort& runKey, std::string_view executableDirectory,
+                               bool checked) {
+    if (checked) {
         AddAutoRun(runKey, executableDirectory);
-    else
-        RemoveAutoRun(runKey);
+        return {true, {}};
+    }
+    TAutoRunOutcome outcome;
+    outcome.kept = RemoveAutoRun(runKey);
+    outcome.on = !outcome.kept.empty();
+    return outcome;
+}
+
+std::string KeptRunEntriesMessage(const std::vector<TKeptRunEntry>& kept) {
+    std::string text = "자동 실행을 끌 수 없습니다. 아래 항목이 남아 있어서, 윈도우 시작시 "
+                       "Glimra 업데이트 프로그램이 계속 실행됩니다.\r\n";
+    for (const TKeptRunEntry& entry : kept) {
+        text += "\r\n";
+        text += RunKeyPath(entry.view);
+        text += "\r\n    ";
+        text += kAutoRunValueName;
+        text += " = " + entry.data + "\r\n";
+    }
+    const bool machineWide = std::any_of(
+        kept.begin(), kept.end(), [](const TKeptRunEntry& e) { return IsMachineView(e.view); });
+    text += machineWide ? "\r\n모든 사용자에게 적용되는 항목은 관리자 권한이 있어야 지울 수 "
+                          "있습니다. Glimra를 종료하고 관리자 권한으로 다시 실행한 다음, "
+                          "체크를 해제해 주세요."
+                        : "\r\n윈도우가 이 항목을 지우는 것을 허락하지 않았습니다.";
+    return text;
 }
 
 } // namespace glimra

@@ -61,7 +61,7 @@ void TOptionsModel::React(TCheckBoxId box) {
         break;
     case TCheckBoxId::CheckAuto:
         if (reactions_)
-            reactions_->AutostartChanged(checkAuto_);
+            checkAuto_ = reactions_->AutostartChanged(checkAuto_);
         break;
     case TCheckBoxId::Check_explorer:
         break;

@@ -27,7 +27,9 @@ class TOptionReactions {
 public:
     virtual ~TOptionReactions() = default;
     virtual void RebindHotKey() = 0;
-    virtual void AutostartChanged(bool registered) = 0;
+    // Returns whether autostart is on afterwards: a removal that the system refused leaves it on,
+    // and the box then shows it so.
+    virtual bool AutostartChanged(bool registered) = 0;
     // The enabling of the chat radio buttons or of the program list's buttons changed.
     virtual void EnablingChanged() = 0;
     // After every change of a check box or of the hotkey choice, whatever its own reaction.

@@ -19,17 +19,17 @@ bool TitleWordAcceptable(const std::string& typed) {
     return !TrimControl(typed).empty();
 }
 
-bool DeleteFirstSelected(std::vector<std::string>& items, const std::vector<int>& selectedIndexes) {
+std::optional<size_t> DeleteFirstSelected(std::vector<std::string>& items,
+                                          const std::vector<int>& selectedIndexes) {
     std::optional<size_t> first;
     for (const int index : selectedIndexes) {
         const auto at = static_cast<size_t>(index);
         if (index >= 0 && at < items.size() && (!first || at < *first))
             first = at;
     }
-    if (!first)
-        return false;
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(*first));
-    return true;
+    if (first)
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(*first));
+    return first;
 }
 
 } // namespace glimra

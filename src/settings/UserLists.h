@@ -1,5 +1,7 @@
 #pragma once
 // The rules behind the add and delete buttons of the two user lists.
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +15,11 @@ std::string ProgramNameFromPath(const std::string& chosenPath);
 // blanks and control characters is left.
 bool TitleWordAcceptable(const std::string& typed);
 
-// Deletes only the first selected item in list order, whatever order the selection comes in.
-// Returns false, leaving the items alone, when nothing (in range) is selected: the caller then
-// asks the user to select an item first.
-bool DeleteFirstSelected(std::vector<std::string>& items, const std::vector<int>& selectedIndexes);
+// Deletes only the first selected item in list order, whatever order the selection comes in, and
+// returns its index, so that the list on the screen loses that one item and nothing else. Returns
+// nothing, leaving the items alone, when nothing (in range) is selected: the caller then asks the
+// user to select an item first.
+std::optional<size_t> DeleteFirstSelected(std::vector<std::string>& items,
+                                          const std::vector<int>& selectedIndexes);
 
 } // namespace glimra

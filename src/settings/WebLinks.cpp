@@ -1,6 +1,7 @@
 #include "settings/WebLinks.h"
 
 #include "common/IniProfile.h"
+#include "common/WebAddress.h"
 #include "common/Text.h"
 
 namespace glimra {
@@ -35,6 +36,15 @@ std::string WebLinkCaption(std::string_view address) {
     if (!caption.empty() && caption.back() == '/')
         caption.remove_suffix(1);
     return std::string(caption);
+}
+
+std::optional<std::string> RefusedWebAddressMessage(std::string_view typed) {
+    const std::string address = TrimControl(typed);
+    if (address.empty() || WebAddressToOpen(address))
+        return std::nullopt;
+    return "입력하신 웹사이트 주소는 열 수 없습니다.\r\n\r\n주소: " + address +
+           "\r\n\r\n창을 감출 때 이 주소로 이동하지 않습니다. http:// 나 https:// 로 시작하는 "
+           "주소, 또는 naver.com 처럼 점이 들어간 주소를 입력해 주세요.";
 }
 
 } // namespace glimra

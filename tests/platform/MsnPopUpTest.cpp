@@ -32,10 +32,11 @@ TEST(PopUpPlaceTest, TheCornerBesideTheTaskbarAndAwayFromItForEachPopUpBelow) {
         {TTaskbarEdge::kBottom, 123, {824, 454, 984, 575}},
         {TTaskbarEdge::kTop, 0, {824, 32, 984, 153}},
         {TTaskbarEdge::kTop, 123, {824, 155, 984, 276}},
-        {TTaskbarEdge::kLeft, 0, {2, 563, 162, 684}},
-        {TTaskbarEdge::kLeft, 162, {164, 563, 324, 684}},
-        {TTaskbarEdge::kRight, 0, {838, 563, 998, 684}},
-        {TTaskbarEdge::kRight, 162, {676, 563, 836, 684}},
+        // 16 pixels from a taskbar at the side too, and 2 above the work area's bottom.
+        {TTaskbarEdge::kLeft, 0, {16, 577, 176, 698}},
+        {TTaskbarEdge::kLeft, 162, {178, 577, 338, 698}},
+        {TTaskbarEdge::kRight, 0, {824, 577, 984, 698}},
+        {TTaskbarEdge::kRight, 162, {662, 577, 822, 698}},
     };
     for (const auto& c : cases) {
         const RECT place = PopUpPlace(c.edge, work, size, 16, 2, c.offset);

@@ -7,44 +7,66 @@
 #include <vector>
 
 #include "common/Errors.h"
+#include "settings/Options.h"
 
 namespace glimra {
 namespace {
 
-constexpr TRunKeyScope kMachine = TRunKeyScope::kMachine;
-constexpr TRunKeyScope kUser = TRunKeyScope::kUser;
+constexpr TRunKeyView k64 = TRunKeyView::kMachine64;
+constexpr TRunKeyView k32 = TRunKeyView::kMachine32;
+constexpr TRunKeyView kUser = TRunKeyView::kUser;
 
-// Two Run keys in memory; a refused scope turns every write away, as the registry does for a
-// user without administrator rights. Every call is logged in order.
+using TEntries = std::map<TRunKeyView, std::string>;
+
+// The machine's two views and the user's Run key in memory. A refused view turns every write and
+// deletion away, as the registry does for a user without administrator rights, but can be read.
+// Values of other names live beside the entry, so that a test sees them left alone.
 class TFakeRunKeys : public TRunKeyPort {
 public:
-    bool SetValue(TRunKeyScope scope, const std::string& name, const std::string& data) override {
-        log.push_back("set " + ScopeName(scope) + " " + name);
-        if (refused.count(scope))
+    std::optional<std::string> Value(TRunKeyView view, const std::string& name) override {
+        const auto found = values.find({view, name});
+        if (found == values.end())
+            return std::nullopt;
+        return found->second;
+    }
+    bool SetValue(TRunKeyView view, const std::string& name, const std::string& data) override {
+        writes.push_back(view);
+        if (refused.count(view))
             return false;
-        values[{scope, name}] = data;
+        values[{view, name}] = data;
         return true;
     }
-    void DeleteValue(TRunKeyScope scope, const std::string& name) override {
-        log.push_back("delete " + ScopeName(scope) + " " + name);
-        if (!refused.count(scope))
-            values.erase({scope, name});
+    bool DeleteValue(TRunKeyView view, const std::string& name) override {
+        if (refused.count(view))
+            return !values.count({view, name});
+        values.erase({view, name});
+        return true;
     }
 
-    std::map<std::pair<TRunKeyScope, std::string>, std::string> values;
-    std::set<TRunKeyScope> refused;
-    std::vector<std::string> log;
-
-private:
-    static std::string ScopeName(TRunKeyScope scope) {
-        return scope == kMachine ? "machine" : "user";
+    void SetEntries(const TEntries& entries) {
+        for (const auto& [view, data] : entries)
+            values[{view, kAutoRunValueName}] = data;
     }
+    TEntries Entries() const {
+        TEntries entries;
+        for (const auto& [key, data] : values)
+            if (key.second == kAutoRunValueName)
+                entries[key.first] = data;
+        return entries;
+    }
+    void WithoutRights() { refused = {k64, k32}; }
+
+    std::map<std::pair<TRunKeyView, std::string>, std::string> values;
+    std::set<TRunKeyView> refused;
+    std::vector<TRunKeyView> writes;
 };
 
-using TValues = std::map<std::pair<TRunKeyScope, std::string>, std::string>;
-
-constexpr const char* kDir = "C:\\Glimra";
-constexpr const char* kCommand = "\"C:\\Glimra\\Brambex.exe\"";
+constexpr const char* kDir = "C:\\Program Files\\Glimra";
+constexpr const char* kCommand = "\"C:\\Program Files\\Glimra\\Brambex.exe\"";
+// What earlier versions wrote for the same folder: no quotation marks, other letter case.
+constexpr const char* kOwnUnquoted = "c:\\program files\\glimra\\Brambex.exe";
+// An earlier 32-bit installation, in the 32-bit program folder.
+constexpr const char* kOld = "C:\\Program Files (x86)\\Glimra\\Brambex.exe";
 
 TEST(AutoRunCommand, QuotedUpdaterBesideTheProgram) {
     // clang-format off
@@ -63,70 +85,227 @@ TEST(AutoRunCommand, QuotedUpdaterBesideTheProgram) {
         EXPECT_EQ(AutoRunCommand(c.directory), c.command) << c.directory;
 }
 
-TEST(AddAutoRun, WritesTheMachineEntryAndDropsAnOldUserOne) {
-    TFakeRunKeys keys;
-    keys.values[{kUser, "Ostrel"}] = "\"C:\\Old\\Brambex.exe\"";
-    keys.values[{kUser, "Other"}] = "other.exe";
-    AddAutoRun(keys, "C:\\Program Files\\글림라");
-    EXPECT_EQ(keys.values,
-              (TValues{{{kMachine, "Ostrel"}, "\"C:\\Program Files\\글림라\\Brambex.exe\""},
-                       {{kUser, "Other"}, "other.exe"}}));
-    EXPECT_EQ(keys.log, (std::vector<std::string>{"set machine Ostrel", "delete user Ostrel"}));
+TEST(StartsOwnUpdater, WithOrWithoutQuotationMarksInAnyCase) {
+    // clang-format off
+    const struct {
+        std::string entry;
+        bool own;
+    } cases[] = {
+        {kCommand, true},
+        {kOwnUnquoted, true},
+        {" \"C:\\PROGRAM FILES\\GLIMRA\\brambex.exe\" ", true},
+        {kOld, false},
+        {"\"C:\\Program Files\\Glimra\\Brambex.exe\" /silent", false},
+        {"\"C:\\Program Files\\Glimra\\Ostrel.exe\"", false},
+        {"\"C:\\Program Files\\Glimra\\Brambex.exe", false},
+        {"", false},
+    };
+    // clang-format on
+    for (const auto& c : cases)
+        EXPECT_EQ(StartsOwnUpdater(c.entry, kDir), c.own) << c.entry;
+    EXPECT_FALSE(StartsOwnUpdater("\\Brambex.exe", ""));
 }
 
-TEST(AddAutoRun, OverwritesTheEntryWithTheCurrentDirectory) {
-    TFakeRunKeys keys;
-    keys.values[{kMachine, "Ostrel"}] = "\"C:\\Before Move\\Brambex.exe\"";
-    AddAutoRun(keys, kDir);
-    EXPECT_EQ(keys.values, (TValues{{{kMachine, "Ostrel"}, kCommand}}));
+enum class TAction { kTickOrStart, kUntick };
+
+struct TAutoRunCase {
+    const char* name;
+    bool rights;
+    TAction action;
+    TEntries before;
+    TEntries after;
+    std::vector<TRunKeyView> kept; // what an untick could not remove
+};
+
+// Ticking the box and a start with the option on are one reaction: the options load sets the box.
+// With rights one entry remains, in the 64-bit view, or none. Without them the machine's entries
+// stay as they are, and the user's key holds the entry only where no machine-wide one starts this
+// updater already.
+const TAutoRunCase kAutoRunCases[] = {
+    {"rights, tick, none", true, TAction::kTickOrStart, {}, {{k64, kCommand}}, {}},
+    {"rights, tick, 64-bit", true, TAction::kTickOrStart, {{k64, kCommand}}, {{k64, kCommand}}, {}},
+    {"rights, tick, 64-bit moved",
+     true,
+     TAction::kTickOrStart,
+     {{k64, kOld}},
+     {{k64, kCommand}},
+     {}},
+    {"rights, tick, 64-bit unquoted",
+     true,
+     TAction::kTickOrStart,
+     {{k64, kOwnUnquoted}},
+     {{k64, kCommand}},
+     {}},
+    {"rights, tick, 32-bit", true, TAction::kTickOrStart, {{k32, kOld}}, {{k64, kCommand}}, {}},
+    {"rights, tick, user", true, TAction::kTickOrStart, {{kUser, kCommand}}, {{k64, kCommand}}, {}},
+    {"rights, tick, all three",
+     true,
+     TAction::kTickOrStart,
+     {{k64, kOld}, {k32, kOld}, {kUser, kCommand}},
+     {{k64, kCommand}},
+     {}},
+    {"rights, untick, none", true, TAction::kUntick, {}, {}, {}},
+    {"rights, untick, 64-bit", true, TAction::kUntick, {{k64, kCommand}}, {}, {}},
+    {"rights, untick, 32-bit", true, TAction::kUntick, {{k32, kOld}}, {}, {}},
+    {"rights, untick, user", true, TAction::kUntick, {{kUser, kCommand}}, {}, {}},
+    {"rights, untick, all three",
+     true,
+     TAction::kUntick,
+     {{k64, kCommand}, {k32, kOld}, {kUser, kCommand}},
+     {},
+     {}},
+
+    {"no rights, tick, none", false, TAction::kTickOrStart, {}, {{kUser, kCommand}}, {}},
+    {"no rights, tick, 64-bit",
+     false,
+     TAction::kTickOrStart,
+     {{k64, kCommand}},
+     {{k64, kCommand}},
+     {}},
+    {"no rights, tick, 64-bit unquoted and user",
+     false,
+     TAction::kTickOrStart,
+     {{k64, kOwnUnquoted}, {kUser, kCommand}},
+     {{k64, kOwnUnquoted}},
+     {}},
+    {"no rights, tick, 32-bit own",
+     false,
+     TAction::kTickOrStart,
+     {{k32, kOwnUnquoted}, {kUser, kOld}},
+     {{k32, kOwnUnquoted}},
+     {}},
+    // The old entry cannot go; without the user's entry this copy would not start at all.
+    {"no rights, tick, 32-bit old",
+     false,
+     TAction::kTickOrStart,
+     {{k32, kOld}},
+     {{k32, kOld}, {kUser, kCommand}},
+     {}},
+    {"no rights, tick, user",
+     false,
+     TAction::kTickOrStart,
+     {{kUser, kCommand}},
+     {{kUser, kCommand}},
+     {}},
+    {"no rights, tick, user moved",
+     false,
+     TAction::kTickOrStart,
+     {{kUser, kOld}},
+     {{kUser, kCommand}},
+     {}},
+    {"no rights, untick, none", false, TAction::kUntick, {}, {}, {}},
+    {"no rights, untick, user", false, TAction::kUntick, {{kUser, kCommand}}, {}, {}},
+    {"no rights, untick, 64-bit",
+     false,
+     TAction::kUntick,
+     {{k64, kCommand}, {kUser, kCommand}},
+     {{k64, kCommand}},
+     {k64}},
+    {"no rights, untick, 32-bit", false, TAction::kUntick, {{k32, kOld}}, {{k32, kOld}}, {k32}},
+    {"no rights, untick, both views",
+     false,
+     TAction::kUntick,
+     {{k64, kCommand}, {k32, kOld}},
+     {{k64, kCommand}, {k32, kOld}},
+     {k64, k32}},
+};
+
+TEST(CheckAutoClick, BothViewsAndTheUsersKeyAreOneSetting) {
+    for (const TAutoRunCase& c : kAutoRunCases) {
+        SCOPED_TRACE(c.name);
+        TFakeRunKeys keys;
+        keys.values[{k32, "Other"}] = "other.exe";
+        keys.values[{kUser, "Other"}] = "other.exe";
+        keys.SetEntries(c.before);
+        if (!c.rights)
+            keys.WithoutRights();
+
+        const TAutoRunOutcome outcome =
+            CheckAutoClick(keys, kDir, c.action == TAction::kTickOrStart);
+
+        EXPECT_EQ(keys.Entries(), c.after);
+        std::vector<TRunKeyView> kept;
+        for (const TKeptRunEntry& entry : outcome.kept) {
+            kept.push_back(entry.view);
+            EXPECT_EQ(entry.data, c.before.at(entry.view));
+        }
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(outcome.on, c.action == TAction::kTickOrStart || !c.kept.empty());
+        const std::pair<TRunKeyView, std::string> other32{k32, "Other"}, otherUser{kUser, "Other"};
+        EXPECT_EQ(keys.values[other32], "other.exe");
+        EXPECT_EQ(keys.values[otherUser], "other.exe");
+    }
 }
 
-TEST(AddAutoRun, FallsBackToTheUserKeyWhenTheMachineRefuses) {
-    TFakeRunKeys keys;
-    keys.refused = {kMachine};
-    AddAutoRun(keys, kDir);
-    EXPECT_EQ(keys.values, (TValues{{{kUser, "Ostrel"}, kCommand}}));
-    EXPECT_EQ(keys.log, (std::vector<std::string>{"set machine Ostrel", "set user Ostrel"}));
+TEST(AddAutoRun, AnEntryThatIsAlreadyRightIsNotWrittenAgain) {
+    for (const TRunKeyView view : {k64, kUser}) {
+        TFakeRunKeys keys;
+        keys.SetEntries({{view, kCommand}});
+        if (view == kUser)
+            keys.WithoutRights();
+        AddAutoRun(keys, kDir);
+        EXPECT_EQ(keys.writes,
+                  (view == kUser ? std::vector<TRunKeyView>{k64} : std::vector<TRunKeyView>{}));
+    }
 }
 
-TEST(AddAutoRun, ThrowsWhenBothKeysRefuse) {
+TEST(AddAutoRun, ThrowsWhenNoKeyTakesTheEntry) {
     TFakeRunKeys keys;
-    keys.refused = {kMachine, kUser};
+    keys.refused = {k64, k32, kUser};
     EXPECT_THROW(AddAutoRun(keys, kDir), TGlimraError);
-    EXPECT_EQ(keys.log, (std::vector<std::string>{"set machine Ostrel", "set user Ostrel"}));
+    EXPECT_EQ(keys.writes, (std::vector<TRunKeyView>{k64, kUser}));
 }
 
 TEST(AddAutoRun, ThrowsWithoutWritingWhenTheDirectoryIsUnknown) {
     TFakeRunKeys keys;
     EXPECT_THROW(AddAutoRun(keys, ""), TGlimraError);
-    EXPECT_TRUE(keys.log.empty());
+    EXPECT_TRUE(keys.writes.empty());
 }
 
-TEST(RemoveAutoRun, DeletesFromBothKeysAndLeavesOtherValues) {
+// The settings window's reaction in small: the box follows what the registry holds afterwards.
+class TAutoRunReactions : public TOptionReactions {
+public:
+    explicit TAutoRunReactions(TRunKeyPort& keys) : keys_(keys) {}
+    void RebindHotKey() override {}
+    bool AutostartChanged(bool registered) override {
+        return CheckAutoClick(keys_, kDir, registered).on;
+    }
+    void EnablingChanged() override {}
+
+private:
+    TRunKeyPort& keys_;
+};
+
+TEST(CheckAutoClick, AnUncheckedBoxThatLeavesAnEntryStaysChecked) {
     TFakeRunKeys keys;
-    keys.values = {{{kMachine, "Ostrel"}, kCommand},
-                   {{kUser, "Ostrel"}, kCommand},
-                   {{kMachine, "Other"}, "other.exe"}};
-    RemoveAutoRun(keys);
-    EXPECT_EQ(keys.values, (TValues{{{kMachine, "Other"}, "other.exe"}}));
-    EXPECT_EQ(keys.log, (std::vector<std::string>{"delete machine Ostrel", "delete user Ostrel"}));
+    keys.SetEntries({{k32, kOld}});
+    keys.WithoutRights();
+    TAutoRunReactions reactions(keys);
+    TOptionsModel options;
+    options.SetReactions(&reactions);
+    options.SetChecked(TCheckBoxId::CheckAuto, true);
+    ASSERT_EQ(keys.Entries(), (TEntries{{k32, kOld}, {kUser, kCommand}}));
+
+    options.SetChecked(TCheckBoxId::CheckAuto, false);
+    EXPECT_TRUE(options.Checked(TCheckBoxId::CheckAuto));
+    EXPECT_EQ(keys.Entries(), (TEntries{{k32, kOld}}));
+
+    // Run again with rights, the same click removes what stayed.
+    keys.refused.clear();
+    options.SetChecked(TCheckBoxId::CheckAuto, false);
+    EXPECT_FALSE(options.Checked(TCheckBoxId::CheckAuto));
+    EXPECT_TRUE(keys.Entries().empty());
 }
 
-TEST(RemoveAutoRun, NothingToDeleteIsNoError) {
-    TFakeRunKeys keys;
-    EXPECT_NO_THROW(RemoveAutoRun(keys));
-    keys.refused = {kMachine, kUser};
-    EXPECT_NO_THROW(RemoveAutoRun(keys));
-}
-
-TEST(CheckAutoClick, CheckedWritesUncheckedRemoves) {
-    TFakeRunKeys keys;
-    CheckAutoClick(keys, kDir, true);
-    EXPECT_EQ(keys.values, (TValues{{{kMachine, "Ostrel"}, kCommand}}));
-    CheckAutoClick(keys, kDir, false);
-    EXPECT_TRUE(keys.values.empty());
-    CheckAutoClick(keys, kDir, true);
-    EXPECT_EQ(keys.values, (TValues{{{kMachine, "Ostrel"}, kCommand}}));
+TEST(KeptRunEntriesMessage, NamesEachKeptEntryAndWhyItStays) {
+    const std::string text = KeptRunEntriesMessage({{k64, kCommand}, {k32, kOld}});
+    for (const char* part :
+         {"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\r\n    Ostrel = "
+          "\"C:\\Program Files\\Glimra\\Brambex.exe\"",
+          "HKEY_LOCAL_MACHINE\\Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run\r\n"
+          "    Ostrel = C:\\Program Files (x86)\\Glimra\\Brambex.exe",
+          "관리자 권한"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\nin\n" << text;
 }
 
 } // namespace

@@ -29,7 +29,10 @@ public:
     void RebindHotKey() override {
         events.push_back("rebind@" + std::to_string(model_.Engine().cboHotkey1));
     }
-    void AutostartChanged(bool on) override { events.push_back(on ? "autostart+" : "autostart-"); }
+    bool AutostartChanged(bool on) override {
+        events.push_back(on ? "autostart+" : "autostart-");
+        return on;
+    }
     void EnablingChanged() override {}
     void HideTrayIcon() override { events.push_back("tray-off"); }
     void LoadLists() override { events.push_back("lists"); }

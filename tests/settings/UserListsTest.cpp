@@ -1,6 +1,7 @@
 #include "settings/UserLists.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,17 +41,17 @@ TEST(UserLists, DeleteFirstSelected) {
     using TItems = std::vector<std::string>;
     const struct {
         std::vector<int> selected;
-        bool deleted;
+        std::optional<size_t> deleted;
         TItems left;
     } cases[] = {
-        {{}, false, {"a", "b", "c", "b"}},
-        {{1}, true, {"a", "c", "b"}},
+        {{}, std::nullopt, {"a", "b", "c", "b"}},
+        {{1}, 1, {"a", "c", "b"}},
         // Three selected, reported in any order: only the topmost goes.
-        {{3, 1, 2}, true, {"a", "c", "b"}},
-        {{0, 1, 2}, true, {"b", "c", "b"}},
-        {{3}, true, {"a", "b", "c"}},
-        {{-1, 7}, false, {"a", "b", "c", "b"}},
-        {{7, 2}, true, {"a", "b", "b"}},
+        {{3, 1, 2}, 1, {"a", "c", "b"}},
+        {{0, 1, 2}, 0, {"b", "c", "b"}},
+        {{3}, 3, {"a", "b", "c"}},
+        {{-1, 7}, std::nullopt, {"a", "b", "c", "b"}},
+        {{7, 2}, 2, {"a", "b", "b"}},
     };
     for (const auto& c : cases) {
         TItems items{"a", "b", "c", "b"};

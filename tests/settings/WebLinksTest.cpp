@@ -6,6 +6,7 @@
 #include "support/TempFolder.h"
 #include "common/Cp949.h"
 #include "common/FileIO.h"
+#include "common/Text.h"
 
 namespace glimra {
 namespace {
@@ -76,6 +77,17 @@ TEST(WebLinkCaption, AddressWithoutSchemeAndFinalSlash) {
     // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(WebLinkCaption(c.address), c.caption) << c.address;
+}
+
+TEST(RefusedWebAddressMessage, OnlyForAnAddressThatWillNotBeOpened) {
+    for (const char* opened : {"", " \t", "naver.com", "www.daum.net", "https://a.kr/x"})
+        EXPECT_FALSE(RefusedWebAddressMessage(opened).has_value()) << opened;
+    for (const char* refused : {"naver", "C:\\Windows\\calc.exe", " javascript:alert(1) "}) {
+        const std::optional<std::string> message = RefusedWebAddressMessage(refused);
+        ASSERT_TRUE(message.has_value()) << refused;
+        EXPECT_NE(message->find("주소: " + TrimControl(refused) + "\r\n"), std::string::npos)
+            << *message;
+    }
 }
 
 } // namespace

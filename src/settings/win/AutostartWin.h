@@ -1,5 +1,7 @@
 #pragma once
-// The Run keys of the registry, for the autostart entry.
+// The Run keys of the registry, for the autostart entry: the machine's in its 64-bit and its
+// 32-bit view, and the current user's.
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,8 +16,9 @@ public:
     // Another sub key than the Run key is for tests only.
     explicit TWinRunKey(std::wstring subKey = kRunSubKey) : subKey_(std::move(subKey)) {}
 
-    bool SetValue(TRunKeyScope scope, const std::string& name, const std::string& data) override;
-    void DeleteValue(TRunKeyScope scope, const std::string& name) override;
+    std::optional<std::string> Value(TRunKeyView view, const std::string& name) override;
+    bool SetValue(TRunKeyView view, const std::string& name, const std::string& data) override;
+    bool DeleteValue(TRunKeyView view, const std::string& name) override;
 
 private:
     std::wstring subKey_;

@@ -11,6 +11,7 @@
 #include "settings/ListFile.h"
 #include "settings/PostUpdateNotice.h"
 #include "settings/UserLists.h"
+#include "settings/WebLinks.h"
 #include "settings/win/FrmInfoPictures.h"
 #include "settings/win/FrmTitleAdd.h"
 #include "settings/win/UsagePing.h"
@@ -37,7 +38,12 @@ Tfrm_main::Tfrm_main(TApplication& application, TTrayHost& trayHost, TSettingsLi
       update_(std::move(update)), StartTimer(*this, 1, [this] { StartTimerTimer(); }),
       NewWinDetectTimer(*this, kNewWindowPeriodMs, [this] { newWindowWatcher_->Tick(); }),
       MouseDetectTimer(*this, kMousePeriodMs, [this] { mouseWatcher_->Tick(); }),
-      HotKeyRetryTimer(*this, kHotKeyRetryMs, [this] { hotKeyBinding_->RetryTimerTimer(); }) {
+      HotKeyRetryTimer(*this, kHotKeyRetryMs, [this] { hotKeyBinding_->RetryTimerTimer(); }),
+      WebAddressCheckTimer(*this, 1, [this] {
+          WebAddressCheckTimer.SetEnabled(false);
+          if (IsWindowVisible(Handle()) && GetForegroundWindow() == Handle())
+              CheckWebAddress();
+      }) {
     TCreateParams params;
     params.className = L"Tfrm_main";
     params.style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
@@ -170,7 +176,7 @@ void Tfrm_main::bntAddClick() {
 }
 
 void Tfrm_main::bntDeleteClick() {
-    DeleteFirstSelectedOf(*ProgramListView, options_.Engine().ProgramList, kProgramListImageIndex);
+    DeleteFirstSelectedOf(*ProgramListView, options_.Engine().ProgramList);
 }
 
 void Tfrm_main::bnttitleAddClick() {
@@ -183,18 +189,19 @@ void Tfrm_main::AddTitleWord(const std::string& word) {
 }
 
 void Tfrm_main::bntTitleDelClick() {
-    DeleteFirstSelectedOf(*TitleList, options_.Engine().TitleList, kTitleListImageIndex);
+    DeleteFirstSelectedOf(*TitleList, options_.Engine().TitleList);
 }
 
-// Only the first selected item goes; the file catches up at the next close.
-void Tfrm_main::DeleteFirstSelectedOf(TListView& list, std::vector<std::string>& items,
-                                      int imageIndex) {
-    if (!DeleteFirstSelected(items, list.SelectedIndexes())) {
+// Only the first selected item goes; the file catches up at the next close. The list loses just
+// that row, so the other selected rows stay selected and the list stays where it was scrolled.
+void Tfrm_main::DeleteFirstSelectedOf(TListView& list, std::vector<std::string>& items) {
+    const std::optional<size_t> deleted = DeleteFirstSelected(items, list.SelectedIndexes());
+    if (!deleted) {
         MessageBoxW(Handle(), L"먼저, 리스트에서 삭제할 항목을 선택하셔야 합니다.", L"알림말",
                     MB_OK | MB_ICONWARNING);
         return;
     }
-    ShowList(list, items, imageIndex);
+    list.DeleteItem(static_cast<int>(*deleted));
 }
 
 // Picks the program that a hide starts. The dialog keeps this title for the program list's add.
@@ -206,6 +213,18 @@ void Tfrm_main::bntFindClick() {
     const std::optional<std::string> chosen = OpenDialog.Execute(Handle());
     if (chosen && !chosen->empty())
         Edit2->SetText(*chosen);
+}
+
+// Told once for each refused address, and never in the way of typing: after the focus has left
+// the edit for another control of this window, or at the user's close, which goes on after it.
+void Tfrm_main::CheckWebAddress() {
+    const std::string typed = Edit1->Text();
+    const std::optional<std::string> message = RefusedWebAddressMessage(typed);
+    if (!message || typed == toldWebAddress_)
+        return;
+    toldWebAddress_ = typed;
+    MessageBoxW(Handle(), Utf8ToWide(*message).c_str(), Utf8ToWide(application_.Title()).c_str(),
+                MB_OK | MB_ICONWARNING);
 }
 
 void Tfrm_main::lbl_infoClick() {
@@ -221,10 +240,19 @@ void Tfrm_main::RebindHotKey() {
 }
 
 // Guarded here, not only by the caller: an entry the registry refuses must not cut short the
-// options load that set the box, nor the start step after it.
-void Tfrm_main::AutostartChanged(bool registered) {
-    RunGuarded([&] { CheckAutoClick(runKey_, ExecutableDirectory(), registered); },
+// options load that set the box, nor the start step after it. A box the user unchecked while an
+// entry stays would tell something that is not so: it is checked again, and the user told why.
+bool Tfrm_main::AutostartChanged(bool registered) {
+    TAutoRunOutcome outcome{registered, {}};
+    RunGuarded([&] { outcome = CheckAutoClick(runKey_, ExecutableDirectory(), registered); },
                [] { return std::string("Tfrm_main autostart entry"); });
+    if (!outcome.kept.empty()) {
+        if (CheckAuto)
+            CheckAuto->SetChecked(true);
+        MessageBoxW(Handle(), Utf8ToWide(KeptRunEntriesMessage(outcome.kept)).c_str(),
+                    Utf8ToWide(application_.Title()).c_str(), MB_OK | MB_ICONWARNING);
+    }
+    return outcome.on;
 }
 
 // The hide pass takes the window down whatever becomes of the save: a settings window left
@@ -246,6 +274,7 @@ void Tfrm_main::OpenFromTray() {
 // The user's own close: a save that fails keeps the window open, and says so once, with the
 // choice to close without saving.
 bool Tfrm_main::CloseQuery() {
+    CheckWebAddress();
     try {
         SaveOptions();
         return true;

@@ -99,9 +99,10 @@ private:
     void bntDeleteClick();
     void bnttitleAddClick();
     void bntTitleDelClick();
-    void DeleteFirstSelectedOf(TListView& list, std::vector<std::string>& items, int imageIndex);
+    void DeleteFirstSelectedOf(TListView& list, std::vector<std::string>& items);
     static void ShowList(TListView& list, const std::vector<std::string>& items, int imageIndex);
     void bntFindClick();
+    void CheckWebAddress();
     void lbl_infoClick();
     void lbl_info2Click();
 
@@ -123,7 +124,7 @@ private:
     }
     // TOptionReactions
     void RebindHotKey() override;
-    void AutostartChanged(bool registered) override;
+    bool AutostartChanged(bool registered) override;
     void EnablingChanged() override { ShowEnabling(); }
     void OptionsChanged() override { WatchersFollowOptions(); }
     // TOptionsLoadHooks
@@ -157,11 +158,13 @@ private:
     TCheckBox* Check_explorer = nullptr;
     TCheckBox* Check_sound = nullptr;
     TCheckBox* Check_glimra = nullptr;
+    TCheckBox* CheckAuto = nullptr;
     TImageListHolder ImageList1;
     std::vector<TIconHolder> smallIcons_;
     TIconHolder programIcon_;
     TOpenDialog OpenDialog;
     bool showingOptions_ = false;
+    std::string toldWebAddress_; // the refused address the user was last told about
     TWinList WinList;
     TSysHotKey SysHotKey;
     std::unique_ptr<TssVolumeController> VolumeController;
@@ -178,6 +181,7 @@ private:
     TTimer NewWinDetectTimer;
     TTimer MouseDetectTimer;
     TTimer HotKeyRetryTimer;
+    TTimer WebAddressCheckTimer;
     TTimerSwitchOf newWindowTimerSwitch_{NewWinDetectTimer};
     TTimerSwitchOf mouseTimerSwitch_{MouseDetectTimer};
     TTimerSwitchOf hotKeyRetrySwitch_{HotKeyRetryTimer};

@@ -229,6 +229,8 @@ void Tfrm_main::CreateShowHideGroup(TWindow& page) {
         if (!showingOptions_)
             options_.Engine().HideStateWeb = Edit1->Text();
     };
+    // The timer lets the click that took the focus away finish first.
+    Edit1->OnExit = [this] { WebAddressCheckTimer.SetEnabled(true); };
     Edit2->OnChange = [this] {
         if (!showingOptions_)
             options_.Engine().HideStateProgram = Edit2->Text();
@@ -248,8 +250,8 @@ void Tfrm_main::CreateChatPage(TWindow& page) {
 }
 
 void Tfrm_main::CreateEnvironmentPage(TWindow& page) {
-    AddOptionBox(page, kCheckAuto, TRect96{11, 10}, "윈도우 시작시 자동 실행(&A)",
-                 TCheckBoxId::CheckAuto);
+    CheckAuto = &AddOptionBox(page, kCheckAuto, TRect96{11, 10}, "윈도우 시작시 자동 실행(&A)",
+                              TCheckBoxId::CheckAuto);
     const TRect96 group{7, 40, 357, 168};
     page.Add<TGroupBox>(kGroupBox3, group, "Glimra 팁!");
     page.Add<TLabel>(kTipLabel, Inside(group, 14, 24), "Glimra 시작시 트레이 아이콘에서 감추기..");

@@ -14,16 +14,26 @@
 namespace glimra {
 namespace {
 
+// Where each view keeps its values, as the 64-bit registry functions see it: the machine's 32-bit
+// view lives under WOW6432Node.
 struct TScopeCase {
     const char* name;
-    TRunKeyScope scope;
+    TRunKeyView scope;
     HKEY root;
 };
 
 const TScopeCase kScopes[] = {
-    {"machine", TRunKeyScope::kMachine, HKEY_LOCAL_MACHINE},
-    {"user", TRunKeyScope::kUser, HKEY_CURRENT_USER},
+    {"machine 64-bit", TRunKeyView::kMachine64, HKEY_LOCAL_MACHINE},
+    {"machine 32-bit", TRunKeyView::kMachine32, HKEY_LOCAL_MACHINE},
+    {"user", TRunKeyView::kUser, HKEY_CURRENT_USER},
 };
+
+// The key of a view under the 64-bit view; subKey starts with "Software\\".
+std::wstring StoredKey(const TScopeCase& c, const std::wstring& subKey) {
+    if (c.scope != TRunKeyView::kMachine32)
+        return subKey;
+    return L"Software\\WOW6432Node" + subKey.substr(std::wstring(L"Software").size());
+}
 
 std::wstring UniqueName(const wchar_t* purpose) {
     return std::wstring(L"GlimraTest-") + purpose + L"-" + std::to_wstring(GetCurrentProcessId()) +
@@ -90,7 +100,7 @@ class RunKeyWin : public ::testing::Test {
 protected:
     void TearDown() override {
         for (const TScopeCase& c : kScopes)
-            RegDeleteKeyValueW(c.root, kRunSubKey, valueName_.c_str());
+            RegDeleteKeyValueW(c.root, StoredKey(c, kRunSubKey).c_str(), valueName_.c_str());
     }
 
     const std::wstring valueName_ = UniqueName(L"value");
@@ -105,15 +115,18 @@ TEST_F(RunKeyWin, WritesTextWithItsTerminatingZeroAndDeletesIt) {
     for (const TScopeCase& c : kScopes) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(runKey.SetValue(c.scope, name_, command_));
-        const std::optional<TReadBack> stored = ReadWithGetValue(c.root, kRunSubKey, valueName_);
+        EXPECT_EQ(runKey.Value(c.scope, name_), std::optional<std::string>(command_));
+        const std::optional<TReadBack> stored =
+            ReadWithGetValue(c.root, StoredKey(c, kRunSubKey), valueName_);
         ASSERT_TRUE(stored.has_value());
         EXPECT_EQ(stored->type, static_cast<DWORD>(REG_SZ));
         EXPECT_EQ(stored->text, wideCommand_);
-        EXPECT_EQ(StoredBytes(c.root, kRunSubKey, valueName_),
+        EXPECT_EQ(StoredBytes(c.root, StoredKey(c, kRunSubKey), valueName_),
                   BytesWithTerminatingZero(wideCommand_));
 
-        runKey.DeleteValue(c.scope, name_);
-        EXPECT_FALSE(ReadWithGetValue(c.root, kRunSubKey, valueName_).has_value());
+        EXPECT_TRUE(runKey.DeleteValue(c.scope, name_));
+        EXPECT_FALSE(runKey.Value(c.scope, name_).has_value());
+        EXPECT_FALSE(ReadWithGetValue(c.root, StoredKey(c, kRunSubKey), valueName_).has_value());
     }
 }
 
@@ -123,7 +136,8 @@ TEST_F(RunKeyWin, OverwritesAnExistingValue) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(runKey.SetValue(c.scope, name_, "\"C:\\Before\\Brambex.exe\""));
         ASSERT_TRUE(runKey.SetValue(c.scope, name_, command_));
-        const std::optional<TReadBack> stored = ReadWithGetValue(c.root, kRunSubKey, valueName_);
+        const std::optional<TReadBack> stored =
+            ReadWithGetValue(c.root, StoredKey(c, kRunSubKey), valueName_);
         ASSERT_TRUE(stored.has_value());
         EXPECT_EQ(stored->text, wideCommand_);
     }
@@ -136,10 +150,10 @@ TEST_F(RunKeyWin, DeletingAMissingValueLeavesTheOthers) {
     for (const TScopeCase& c : kScopes) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(runKey.SetValue(c.scope, otherName, "other.exe"));
-        runKey.DeleteValue(c.scope, name_);
-        runKey.DeleteValue(c.scope, name_);
-        EXPECT_TRUE(ReadWithGetValue(c.root, kRunSubKey, otherWide).has_value());
-        RegDeleteKeyValueW(c.root, kRunSubKey, otherWide.c_str());
+        EXPECT_TRUE(runKey.DeleteValue(c.scope, name_));
+        EXPECT_TRUE(runKey.DeleteValue(c.scope, name_));
+        EXPECT_TRUE(ReadWithGetValue(c.root, StoredKey(c, kRunSubKey), otherWide).has_value());
+        RegDeleteKeyValueW(c.root, StoredKey(c, kRunSubKey).c_str(), otherWide.c_str());
     }
 }
 
@@ -148,7 +162,7 @@ class RunKeyWinMissingKey : public ::testing::Test {
 protected:
     void TearDown() override {
         for (const TScopeCase& c : kScopes)
-            RegDeleteTreeW(c.root, parent_.c_str());
+            RegDeleteTreeW(c.root, StoredKey(c, parent_).c_str());
     }
 
     const std::wstring parent_ = L"Software\\" + UniqueName(L"key");
@@ -159,29 +173,49 @@ TEST_F(RunKeyWinMissingKey, WriteCreatesTheKeyAndDeleteDoesNot) {
     TWinRunKey runKey(subKey_);
     for (const TScopeCase& c : kScopes) {
         SCOPED_TRACE(c.name);
-        ASSERT_FALSE(KeyExists(c.root, subKey_));
-        runKey.DeleteValue(c.scope, "Ostrel");
-        EXPECT_FALSE(KeyExists(c.root, subKey_));
+        ASSERT_FALSE(KeyExists(c.root, StoredKey(c, subKey_)));
+        EXPECT_TRUE(runKey.DeleteValue(c.scope, "Ostrel"));
+        EXPECT_FALSE(KeyExists(c.root, StoredKey(c, subKey_)));
 
         ASSERT_TRUE(runKey.SetValue(c.scope, "Ostrel", "\"C:\\Glimra\\Brambex.exe\""));
-        const std::optional<TReadBack> stored = ReadWithGetValue(c.root, subKey_, L"Ostrel");
+        const std::optional<TReadBack> stored =
+            ReadWithGetValue(c.root, StoredKey(c, subKey_), L"Ostrel");
         ASSERT_TRUE(stored.has_value());
         EXPECT_EQ(stored->text, L"\"C:\\Glimra\\Brambex.exe\"");
     }
 }
 
-TEST_F(RunKeyWinMissingKey, AddAndRemoveThroughTheRegistry) {
+// Each view holds a value of its own: a write into one is not seen in the others.
+TEST_F(RunKeyWinMissingKey, TheViewsAreApart) {
     TWinRunKey runKey(subKey_);
-    ASSERT_TRUE(runKey.SetValue(TRunKeyScope::kUser, "Ostrel", "\"C:\\Old\\Brambex.exe\""));
-    AddAutoRun(runKey, "C:\\Program Files\\글림라");
-    const std::optional<TReadBack> machine =
-        ReadWithGetValue(HKEY_LOCAL_MACHINE, subKey_, L"Ostrel");
-    ASSERT_TRUE(machine.has_value());
-    EXPECT_EQ(machine->text, L"\"C:\\Program Files\\글림라\\Brambex.exe\"");
-    EXPECT_FALSE(ReadWithGetValue(HKEY_CURRENT_USER, subKey_, L"Ostrel").has_value());
+    for (const TScopeCase& c : kScopes)
+        ASSERT_TRUE(runKey.SetValue(c.scope, "Ostrel", c.name));
+    for (const TScopeCase& c : kScopes) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runKey.Value(c.scope, "Ostrel"), std::optional<std::string>(c.name));
+        const std::optional<TReadBack> stored =
+            ReadWithGetValue(c.root, StoredKey(c, subKey_), L"Ostrel");
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(Narrow(stored->text), c.name);
+    }
+}
 
-    RemoveAutoRun(runKey);
-    EXPECT_FALSE(ReadWithGetValue(HKEY_LOCAL_MACHINE, subKey_, L"Ostrel").has_value());
+// What an earlier 32-bit installation and a run without rights left: one entry remains.
+TEST_F(RunKeyWinMissingKey, AddAndRemoveThroughBothViews) {
+    TWinRunKey runKey(subKey_);
+    ASSERT_TRUE(runKey.SetValue(TRunKeyView::kMachine32, "Ostrel",
+                                "C:\\Program Files (x86)\\Glimra\\Brambex.exe"));
+    ASSERT_TRUE(runKey.SetValue(TRunKeyView::kUser, "Ostrel", "\"C:\\Old\\Brambex.exe\""));
+    AddAutoRun(runKey, "C:\\Program Files\\글림라");
+    EXPECT_EQ(runKey.Value(TRunKeyView::kMachine64, "Ostrel"),
+              std::optional<std::string>("\"C:\\Program Files\\글림라\\Brambex.exe\""));
+    EXPECT_FALSE(runKey.Value(TRunKeyView::kMachine32, "Ostrel").has_value());
+    EXPECT_FALSE(runKey.Value(TRunKeyView::kUser, "Ostrel").has_value());
+
+    ASSERT_TRUE(runKey.SetValue(TRunKeyView::kMachine32, "Ostrel", "C:\\Glimra\\Brambex.exe"));
+    EXPECT_TRUE(RemoveAutoRun(runKey).empty());
+    for (const TScopeCase& c : kScopes)
+        EXPECT_FALSE(runKey.Value(c.scope, "Ostrel").has_value()) << c.name;
 }
 
 } // namespace
