@@ -23,7 +23,11 @@ std::unique_ptr<glimra::TRoomBridge> MakeBridge(asio::io_context& io,
     if (!options.redis)
         return std::make_unique<glimra::TLocalRoom>();
 #ifdef GLIMRA_CHAT_REDIS
-    return std::make_unique<glimra::TRedisBridge>(io, *options.redis, options.countExpiry, LogLine);
+    glimra::TRedisSettings settings;
+    settings.address = *options.redis;
+    settings.countExpiry = options.countExpiry;
+    settings.timeout = options.redisTimeout;
+    return std::make_unique<glimra::TRedisBridge>(io, std::move(settings), LogLine);
 #else
     (void)io;
     throw glimra::TOptionError("--redis is not supported by this build");

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <hiredis/async.h>
 #include <hiredis/hiredis.h>
+#include <hiredis/sds.h>
 #include <memory>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "chat/ChatFrame.h"
 #include "chatserver/RedisAsio.h"
@@ -47,16 +49,9 @@ TRedisBridge* BridgeOf(const redisAsyncContext* context) {
 
 } // namespace
 
-struct TRedisBridge::TPendingCount {
-    TRedisBridge* bridge;
-    TCountAnswer answer;
-};
-
-TRedisBridge::TRedisBridge(asio::io_context& io, THostPort redis,
-                           std::chrono::milliseconds countExpiry, TLogSink log)
-    : io_(io), redis_(std::move(redis)), countExpiry_(countExpiry), log_(std::move(log)),
-      serverId_(RandomServerId()), retryDelay_(kFirstRetry), retry_(io), refresh_(io),
-      goodbye_(io) {}
+TRedisBridge::TRedisBridge(asio::io_context& io, TRedisSettings settings, TLogSink log)
+    : io_(io), settings_(std::move(settings)), log_(std::move(log)), serverId_(RandomServerId()),
+      retryDelay_(kFirstRetry), retry_(io), refresh_(io), goodbye_(io), watchdog_(io) {}
 
 TRedisBridge::~TRedisBridge() {
     stopped_ = true;
@@ -69,16 +64,16 @@ void TRedisBridge::Start(TDeliver deliver) {
 }
 
 void TRedisBridge::Publish(std::string_view line, std::string_view colour) {
-    if (!live_) {
-        if (deliver_)
-            deliver_(line, colour);
-        return;
-    }
     // The line reaches our own clients when it comes back from the subscription. Lines and
     // colours never hold the separator, which the client's framing splits at.
-    const std::string message = JoinFields({line, colour});
-    redisAsyncCommand(commands_, nullptr, nullptr, "PUBLISH %s %b", kLinesChannel, message.data(),
-                      message.size());
+    if (live_) {
+        const std::string message = JoinFields({line, colour});
+        TUnanswered published{std::string(line), std::string(colour), nullptr, true};
+        if (Send(std::move(published), {"PUBLISH", kLinesChannel, message}))
+            return;
+    }
+    if (deliver_)
+        deliver_(line, colour);
 }
 
 void TRedisBridge::SetLocalUsers(std::uint64_t users) {
@@ -87,27 +82,64 @@ void TRedisBridge::SetLocalUsers(std::uint64_t users) {
 }
 
 void TRedisBridge::QueryUsers(TCountAnswer answer) {
-    if (!live_) {
-        answer(localUsers_);
+    if (live_ && Send(TUnanswered{{}, {}, answer, false},
+                      {"EVAL", kSumUsersScript, "1", kServersKey, kUsersKeyPrefix}))
         return;
+    answer(localUsers_);
+}
+
+bool TRedisBridge::Send(TUnanswered what, std::initializer_list<std::string_view> args) {
+    if (!commands_)
+        return false;
+    if (unanswered_.size() >= settings_.maxUnanswered) {
+        Lost(std::to_string(unanswered_.size()) + " commands unanswered");
+        return false;
     }
-    auto pending = std::make_unique<TPendingCount>(TPendingCount{this, std::move(answer)});
-    const auto onReply = [](redisAsyncContext*, void* reply, void* data) {
-        const std::unique_ptr<TPendingCount> request(static_cast<TPendingCount*>(data));
-        TRedisBridge& bridge = *request->bridge;
-        if (bridge.stopped_)
-            return;
-        const auto* answerReply = static_cast<const redisReply*>(reply);
-        if (answerReply && answerReply->type == REDIS_REPLY_INTEGER && answerReply->integer >= 0)
-            request->answer(static_cast<std::uint64_t>(answerReply->integer));
+    if (sdslen(commands_->c.obuf) > settings_.maxUnsentBytes) {
+        Lost(std::to_string(sdslen(commands_->c.obuf)) + " bytes waiting to be written");
+        return false;
+    }
+    std::vector<const char*> argv;
+    std::vector<std::size_t> lengths;
+    for (const std::string_view arg : args) {
+        argv.push_back(arg.data());
+        lengths.push_back(arg.size());
+    }
+    if (redisAsyncCommandArgv(commands_, &TRedisBridge::OnCommandReply, nullptr,
+                              static_cast<int>(argv.size()), argv.data(),
+                              lengths.data()) != REDIS_OK)
+        return false;
+    if (unanswered_.empty())
+        lastAnswer_ = TClock::now();
+    unanswered_.push_back(std::move(what));
+    return true;
+}
+
+void TRedisBridge::OnCommandReply(redisAsyncContext* context, void* reply, void*) {
+    TRedisBridge* bridge = BridgeOf(context);
+    // No reply: the context is being freed, and whoever freed it took care of what waited.
+    if (!reply || context != bridge->commands_)
+        return;
+    bridge->OnReply(static_cast<const redisReply*>(reply));
+}
+
+void TRedisBridge::OnReply(const redisReply* reply) {
+    if (unanswered_.empty())
+        return;
+    TUnanswered answered = std::move(unanswered_.front());
+    unanswered_.pop_front();
+    lastAnswer_ = TClock::now();
+    if (stopped_)
+        return;
+    if (answered.answer) {
+        if (reply->type == REDIS_REPLY_INTEGER && reply->integer >= 0)
+            answered.answer(static_cast<std::uint64_t>(reply->integer));
         else
-            request->answer(bridge.localUsers_);
-    };
-    if (redisAsyncCommand(commands_, onReply, pending.get(), "EVAL %s 1 %s %s", kSumUsersScript,
-                          kServersKey, kUsersKeyPrefix) == REDIS_OK)
-        (void)pending.release();
-    else
-        pending->answer(localUsers_);
+            answered.answer(localUsers_);
+    } else if (answered.isLine && reply->type == REDIS_REPLY_ERROR && deliver_) {
+        // Not published: our own clients at least see it.
+        deliver_(answered.line, answered.colour);
+    }
 }
 
 void TRedisBridge::Stop() {
@@ -118,15 +150,16 @@ void TRedisBridge::Stop() {
     deliver_ = nullptr;
     retry_.cancel();
     refresh_.cancel();
+    watchdog_.cancel();
+    unanswered_.clear();
     if (subscription_) {
         redisAsyncContext* subscription = std::exchange(subscription_, nullptr);
         redisAsyncFree(subscription);
     }
     if (commands_ && commandsUp_) {
         const std::string key = kUsersKeyPrefix + serverId_;
-        redisAsyncCommand(commands_, nullptr, nullptr, "DEL %s", key.c_str());
-        redisAsyncCommand(commands_, nullptr, nullptr, "SREM %s %s", kServersKey,
-                          serverId_.c_str());
+        Send({}, {"DEL", key});
+        Send({}, {"SREM", kServersKey, serverId_});
         // Closes once Redis has answered both; OnDisconnected then ends the wait.
         redisAsyncDisconnect(commands_);
         goodbye_.expires_after(kGoodbyeWait);
@@ -140,7 +173,8 @@ void TRedisBridge::Stop() {
 }
 
 redisAsyncContext* TRedisBridge::Open() {
-    redisAsyncContext* context = redisAsyncConnect(redis_.host.c_str(), redis_.port);
+    redisAsyncContext* context =
+        redisAsyncConnect(settings_.address.host.c_str(), settings_.address.port);
     if (!context)
         return nullptr;
     if (context->err) {
@@ -169,6 +203,8 @@ void TRedisBridge::Connect() {
         Lost("cannot open a connection");
         return;
     }
+    attemptStarted_ = TClock::now();
+    WatchLater();
     // hiredis connects when it first writes: these are the first commands of each connection.
     redisAsyncCommand(
         subscription_,
@@ -220,11 +256,21 @@ bool TRedisBridge::Forget(const redisAsyncContext* context) {
 
 void TRedisBridge::Lost(const std::string& why) {
     if (!complained_ && log_)
-        log_("redis " + redis_.host + ":" + std::to_string(redis_.port) + ": " + why +
-             "; serving this server's clients alone until it is back");
+        log_("redis " + settings_.address.host + ":" + std::to_string(settings_.address.port) +
+             ": " + why + "; serving this server's clients alone until it is back");
     complained_ = true;
+    std::deque<TUnanswered> held = std::exchange(unanswered_, {});
     CloseBoth();
     RetryLater();
+    // What Redis never answered goes to our own clients now, in the order it came.
+    for (TUnanswered& waiting : held) {
+        if (stopped_)
+            return;
+        if (waiting.answer)
+            waiting.answer(localUsers_);
+        else if (waiting.isLine && deliver_)
+            deliver_(waiting.line, waiting.colour);
+    }
 }
 
 void TRedisBridge::CloseBoth() {
@@ -232,6 +278,7 @@ void TRedisBridge::CloseBoth() {
     commandsUp_ = false;
     subscribed_ = false;
     refresh_.cancel();
+    watchdog_.cancel();
     // Freeing runs the contexts' callbacks; they find nothing of ours any more.
     if (redisAsyncContext* commands = std::exchange(commands_, nullptr))
         redisAsyncFree(commands);
@@ -272,9 +319,10 @@ void TRedisBridge::OnSubscription(redisReply* reply) {
     if (live_ || !commandsUp_ || !subscribed_)
         return;
     live_ = true;
+    lastAnswer_ = TClock::now();
     retryDelay_ = kFirstRetry;
     if (log_)
-        log_("redis " + redis_.host + ":" + std::to_string(redis_.port) +
+        log_("redis " + settings_.address.host + ":" + std::to_string(settings_.address.port) +
              ": sharing the room as server " + serverId_);
     complained_ = false;
     WriteCount();
@@ -286,14 +334,45 @@ void TRedisBridge::WriteCount() {
         return;
     const std::string key = kUsersKeyPrefix + serverId_;
     const std::string users = std::to_string(localUsers_);
-    const std::string expiry = std::to_string(countExpiry_.count());
-    redisAsyncCommand(commands_, nullptr, nullptr, "SET %s %s PX %s", key.c_str(), users.c_str(),
-                      expiry.c_str());
-    redisAsyncCommand(commands_, nullptr, nullptr, "SADD %s %s", kServersKey, serverId_.c_str());
+    const std::string expiry = std::to_string(settings_.countExpiry.count());
+    if (Send({}, {"SET", key, users, "PX", expiry}))
+        Send({}, {"SADD", kServersKey, serverId_});
+}
+
+void TRedisBridge::WatchLater() {
+    watchdog_.expires_after(std::max(settings_.timeout / 4, std::chrono::milliseconds(10)));
+    watchdog_.async_wait([this](const asio::error_code& error) {
+        if (!error && !stopped_)
+            Watch();
+    });
+}
+
+// While live, a PING goes out whenever nothing has waited for an answer for half the time-out,
+// so a Redis that stops answering is noticed within about the time-out even in a quiet room.
+void TRedisBridge::Watch() {
+    if (!commands_ && !subscription_)
+        return;
+    const auto now = TClock::now();
+    const auto timeoutText = std::to_string(settings_.timeout.count()) + " ms";
+    if (!live_) {
+        if (now - attemptStarted_ >= settings_.timeout) {
+            Lost("no answer within " + timeoutText);
+            return;
+        }
+    } else if (!unanswered_.empty()) {
+        if (now - lastAnswer_ >= settings_.timeout) {
+            Lost("no answer for " + timeoutText);
+            return;
+        }
+    } else if (now - lastAnswer_ >= settings_.timeout / 2) {
+        if (!Send({}, {"PING"}))
+            return;
+    }
+    WatchLater();
 }
 
 void TRedisBridge::RefreshLater() {
-    refresh_.expires_after(std::max(countExpiry_ / 3, std::chrono::milliseconds(30)));
+    refresh_.expires_after(std::max(settings_.countExpiry / 3, std::chrono::milliseconds(30)));
     refresh_.async_wait([this](const asio::error_code& error) {
         if (error || !live_)
             return;

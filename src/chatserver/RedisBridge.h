@@ -5,11 +5,17 @@
 // count in a key of its own that expires unless refreshed, so a server that dies stops counting
 // soon; the room's count is the sum of the keys that live. While Redis cannot be reached the
 // server is a room of its own (lines delivered at once, its own count) and tries again with a
-// growing pause.
+// growing pause. A Redis that is reachable but does not answer (stopped, swamped) counts as
+// unreachable: what waits for it is bounded, and a command unanswered for the time-out ends the
+// connections; the lines still waiting then go to this server's clients.
 #include <asio.hpp>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "chatserver/ChatServer.h"
 #include "chatserver/RoomBridge.h"
@@ -20,10 +26,22 @@ struct redisReply;
 
 namespace glimra {
 
+struct TRedisSettings {
+    THostPort address;
+    // How long this server's count lives in Redis unless refreshed.
+    std::chrono::milliseconds countExpiry{10000};
+    // A connection attempt, or a command sent, that Redis leaves unanswered this long means it
+    // is down.
+    std::chrono::milliseconds timeout{2000};
+    // What may wait for Redis at once: commands sent and not answered, and bytes not yet
+    // written to its socket. More means Redis does not keep up, which counts as down too.
+    std::size_t maxUnanswered = 10000;
+    std::size_t maxUnsentBytes = 2 * 1024 * 1024;
+};
+
 class TRedisBridge : public TRoomBridge {
 public:
-    TRedisBridge(asio::io_context& io, THostPort redis, std::chrono::milliseconds countExpiry,
-                 TLogSink log);
+    TRedisBridge(asio::io_context& io, TRedisSettings settings, TLogSink log);
     ~TRedisBridge() override;
     TRedisBridge(const TRedisBridge&) = delete;
     TRedisBridge& operator=(const TRedisBridge&) = delete;
@@ -39,8 +57,25 @@ public:
     bool Live() const noexcept { return live_; }
 
 private:
-    struct TPendingCount;
+    using TClock = std::chrono::steady_clock;
+    // A command sent on the commands connection and not yet answered; replies come in order.
+    struct TUnanswered {
+        // A line published: if Redis never answers, it goes to this server's clients.
+        std::string line;
+        std::string colour;
+        // A count asked for: answered with this server's own if Redis never answers.
+        TCountAnswer answer;
+        bool isLine = false;
+    };
 
+    static void OnCommandReply(redisAsyncContext* context, void* reply, void* data);
+    void OnReply(const redisReply* reply);
+    // Sends one command on the commands connection; false when there is none or Redis is
+    // found not to keep up (then treated as lost).
+    bool Send(TUnanswered what, std::initializer_list<std::string_view> args);
+    // Checks that Redis answers in time; runs while there is a connection or an attempt.
+    void WatchLater();
+    void Watch();
     void Connect();
     redisAsyncContext* Open();
     void OnConnected(const redisAsyncContext* context, int status);
@@ -55,8 +90,7 @@ private:
     void RefreshLater();
 
     asio::io_context& io_;
-    THostPort redis_;
-    std::chrono::milliseconds countExpiry_;
+    TRedisSettings settings_;
     TLogSink log_;
     TDeliver deliver_;
     // Random per process: a restarted server counts afresh instead of reviving a dead key.
@@ -73,6 +107,12 @@ private:
     asio::steady_timer retry_;
     asio::steady_timer refresh_;
     asio::steady_timer goodbye_;
+    asio::steady_timer watchdog_;
+    std::deque<TUnanswered> unanswered_;
+    // When the current attempt began, and when Redis last answered (or, when nothing waited,
+    // when the oldest command now waiting was sent).
+    TClock::time_point attemptStarted_{};
+    TClock::time_point lastAnswer_{};
 };
 
 } // namespace glimra

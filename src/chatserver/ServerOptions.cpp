@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace glimra {
 namespace {
@@ -25,6 +28,14 @@ double ParsePositive(const std::string& text, const std::string& option) {
     if (text.empty() || error != std::errc{} || at != end || !std::isfinite(value) || value <= 0)
         throw TOptionError(option + " wants a number above 0, not \"" + text + "\"");
     return value;
+}
+
+// Fractions allowed, down to a millisecond, up to a day.
+std::chrono::milliseconds ParseSeconds(const std::string& text, const std::string& option) {
+    const double seconds = ParsePositive(text, option);
+    if (seconds < 0.001 || seconds > 86400)
+        throw TOptionError(option + " wants seconds from 0.001 to 86400, not \"" + text + "\"");
+    return std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(seconds * 1000)));
 }
 
 } // namespace
@@ -63,6 +74,14 @@ TServerOptions ParseServerOptions(const std::vector<std::string>& args) {
                 throw TOptionError("--redis wants a port above 0");
         } else if (name == "--count-expiry-ms") {
             options.countExpiry = std::chrono::milliseconds(ParseCount(value, name, 100, 3600000));
+        } else if (name == "--redis-timeout-ms") {
+            options.redisTimeout = std::chrono::milliseconds(ParseCount(value, name, 50, 600000));
+        } else if (name == "--frame-timeout") {
+            limits.frameTimeout = ParseSeconds(value, name);
+        } else if (name == "--max-per-address") {
+            options.maxPerAddress = ParseCount(value, name, 1, 1000000);
+        } else if (name == "--max-clients") {
+            options.maxClients = ParseCount(value, name, 1, 1000000);
         } else if (name == "--max-line") {
             limits.maxLineBytes = ParseCount(value, name, 1, 65536);
         } else if (name == "--max-colour") {
@@ -84,12 +103,32 @@ TServerOptions ParseServerOptions(const std::vector<std::string>& args) {
     return options;
 }
 
+std::size_t DefaultMaxClients() {
+#ifdef _WIN32
+    // Sockets are not counted against a descriptor table there.
+    return 10000;
+#else
+    constexpr std::size_t kReserved = 32;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 10000;
+    return limit.rlim_cur > kReserved + 1 ? static_cast<std::size_t>(limit.rlim_cur) - kReserved
+                                          : 1;
+#endif
+}
+
 std::string ServerUsage() {
     return "usage: glimra-chat-server [options]\n"
            "  --listen ADDRESS:PORT   where to listen (default 127.0.0.1:30310; port 0: any free)\n"
            "  --token TEXT            token field of the server's payloads (default glimr)\n"
            "  --redis HOST:PORT       share one room with the other servers on this Redis\n"
            "  --count-expiry-ms N     a dead server's users stop counting after N ms (10000)\n"
+           "  --redis-timeout-ms N    Redis leaving a command unanswered N ms counts as down "
+           "(2000)\n"
+           "  --frame-timeout SECONDS a client's frame begun must be complete within this (30)\n"
+           "  --max-per-address N     connections held at once from one address (64)\n"
+           "  --max-clients N         connections held at once in all (the descriptor limit\n"
+           "                          less 32)\n"
            "  --max-line BYTES        longest chat line relayed (512)\n"
            "  --max-colour BYTES      longest colour text relayed (32)\n"
            "  --send-queue BYTES      bytes queued for one client before it is dropped (262144)\n"

@@ -42,6 +42,8 @@ struct TClientLimits {
     // Lines per second a client may send, and how many it may send at once after a pause.
     double linesPerSecond = 5.0;
     double lineBurst = 20.0;
+    // A frame begun must be complete within this; a client quiet between frames may stay.
+    std::chrono::milliseconds frameTimeout{30000};
     bool operator==(const TClientLimits&) const = default;
 };
 
@@ -53,10 +55,20 @@ struct TServerOptions {
     // How long this server's user count stays in Redis unless refreshed: a server that dies
     // stops counting after this.
     std::chrono::milliseconds countExpiry{10000};
+    // A Redis that leaves a command unanswered this long counts as down.
+    std::chrono::milliseconds redisTimeout{2000};
+    // Connections held at once from one address, and in all; 0 in all means as many as the
+    // descriptor limit leaves room for (see DefaultMaxClients).
+    std::size_t maxPerAddress = 64;
+    std::size_t maxClients = 0;
     TClientLimits limits;
     bool help = false;
     bool operator==(const TServerOptions&) const = default;
 };
+
+// Connections the server holds at most when not told: the process' descriptor limit less
+// those the server needs besides its clients (listener, Redis, the spare, the event loop).
+std::size_t DefaultMaxClients();
 
 // "HOST:PORT" with a port from 0 to 65535; the host is not looked up here.
 THostPort ParseHostPort(const std::string& text, const std::string& option);

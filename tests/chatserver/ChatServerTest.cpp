@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
 #include <mutex>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "ChatTestClient.h"
@@ -263,6 +272,160 @@ TEST(ChatServer, DropsLinesOverTheRateAndAFloodingClient) {
     const auto lines = watcher.Lines(3, Within(kWait));
     EXPECT_EQ(lines, (std::vector<std::string>{"flood 0", "flood 1", "flood 2"}));
     EXPECT_EQ(watcher.WaitForCount(1, Within(kWait)), 1u);
+}
+
+TEST(ChatServer, ClosesAFrameLeftIncompleteAndKeepsQuietClients) {
+    TServerOptions options = FastOptions();
+    options.limits.frameTimeout = 300ms;
+    TTestServer server(options);
+    TChatTestClient quiet(server.Port());
+    TChatTestClient talker(server.Port());
+    ASSERT_TRUE(talker.SendLine("said"));
+    ASSERT_EQ(quiet.Lines(1, Within(kWait)), std::vector<std::string>{"said"});
+    const std::string frame = ClientFrame(kRequestPublicMessage, {"never finished", "0"});
+    TChatTestClient halfFrame(server.Port());
+    TChatTestClient halfHeader(server.Port());
+    ASSERT_TRUE(halfFrame.Send(frame.substr(0, frame.size() / 2)));
+    ASSERT_TRUE(halfHeader.Send(frame.substr(0, 7)));
+    EXPECT_TRUE(halfFrame.WaitClosed(Within(kWait)));
+    EXPECT_TRUE(halfHeader.WaitClosed(Within(kWait)));
+    EXPECT_TRUE(server.WaitForLog(": frame not completed in time", Within(kWait)));
+    // The other two have been quiet for longer than the time-out by now, and stay.
+    EXPECT_EQ(quiet.WaitForCount(2, Within(kWait)), 2u);
+    ASSERT_TRUE(talker.SendLine("still here"));
+    EXPECT_EQ(quiet.Lines(1, Within(kWait)), std::vector<std::string>{"still here"});
+}
+
+TEST(ChatServer, CapsConnectionsPerAddressAndInAll) {
+    TServerOptions options = FastOptions();
+    options.maxPerAddress = 2;
+    options.maxClients = 4;
+    TTestServer server(options);
+    std::vector<std::unique_ptr<TChatTestClient>> held;
+    for (const char* source : {"127.0.0.1", "127.0.0.1"})
+        held.push_back(std::make_unique<TChatTestClient>(server.Port(), 0, source));
+    ASSERT_EQ(held[0]->WaitForCount(2, Within(kWait)), 2u);
+    TChatTestClient thirdFromOne(server.Port(), 0, "127.0.0.1");
+    EXPECT_TRUE(thirdFromOne.WaitClosed(Within(kWait)));
+    EXPECT_TRUE(server.WaitForLog("too many connections from this address", Within(kWait)));
+
+    for (const char* source : {"127.0.0.2", "127.0.0.2"})
+        held.push_back(std::make_unique<TChatTestClient>(server.Port(), 0, source));
+    ASSERT_EQ(held[0]->WaitForCount(4, Within(kWait)), 4u);
+    TChatTestClient fifth(server.Port(), 0, "127.0.0.3");
+    EXPECT_TRUE(fifth.WaitClosed(Within(kWait)));
+    EXPECT_EQ(held[3]->AskCount(Within(kWait)), 4u);
+
+    // A place that frees up is taken again, from the address that left it too.
+    held[0]->Close();
+    ASSERT_EQ(held[1]->WaitForCount(3, Within(kWait)), 3u);
+    TChatTestClient again(server.Port(), 0, "127.0.0.1");
+    EXPECT_EQ(again.AskCount(Within(kWait)), 4u);
+}
+
+// The program in a child process with a low descriptor limit; its log goes to a file.
+class TServerProcess {
+public:
+    TServerProcess(rlim_t descriptors, const std::vector<std::string>& args) {
+        char path[] = "/tmp/glimra-chat-server-XXXXXX";
+        const int log = ::mkstemp(path);
+        logPath_ = path;
+        std::vector<std::string> all{GLIMRA_CHAT_SERVER_PROGRAM};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : all)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only what is safe after fork in a threaded process, up to exec.
+            const rlimit limit{descriptors, descriptors};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            ::dup2(log, STDERR_FILENO);
+            for (int fd = STDERR_FILENO + 1; fd < 4096; ++fd)
+                ::close(fd);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(log);
+    }
+    ~TServerProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::unlink(logPath_.c_str());
+    }
+    TServerProcess(const TServerProcess&) = delete;
+    TServerProcess& operator=(const TServerProcess&) = delete;
+
+    // The first match of the pattern in the log, once there is one.
+    std::optional<std::smatch> WaitForLog(const std::string& pattern, TDeadline deadline) {
+        const std::regex wanted(pattern);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream file(logPath_);
+            std::stringstream text;
+            text << file.rdbuf();
+            log_ = text.str();
+            std::smatch match;
+            if (std::regex_search(log_, match, wanted))
+                return match;
+            std::this_thread::sleep_for(20ms); // polling a file: nothing to wait on
+        }
+        return std::nullopt;
+    }
+    const std::string& LastLog() const { return log_; }
+
+private:
+    std::string logPath_;
+    std::string log_;
+    pid_t pid_ = -1;
+};
+
+TEST(ChatServer, RefusesTheNewestWhenDescriptorsRunShort) {
+    struct TCase {
+        const char* name;
+        std::vector<std::string> args;
+        const char* refusal;
+    };
+    // By default the server takes no more clients than its descriptors allow; told to take
+    // more, it runs out of descriptors and refuses with its spare one.
+    const std::vector<TCase> cases = {
+        {"default cap", {}, "server full"},
+        {"cap above the descriptors", {"--max-clients", "1000"}, "out of descriptors"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"--listen", "127.0.0.1:0", "--max-per-address", "1000"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        TServerProcess server(48, args);
+        const auto listening = server.WaitForLog("listening on 127.0.0.1:([0-9]+)", Within(kWait));
+        ASSERT_TRUE(listening) << server.LastLog();
+        const auto port = static_cast<std::uint16_t>(std::stoi((*listening)[1].str()));
+
+        std::vector<std::unique_ptr<TChatTestClient>> served;
+        std::size_t refused = 0;
+        for (int i = 0; i < 60; ++i) {
+            auto client = std::make_unique<TChatTestClient>(port);
+            // Served clients are answered; refused ones see the connection end at once.
+            if (client->AskCount(Within(kWait)) == served.size() + 1)
+                served.push_back(std::move(client));
+            else
+                ++refused;
+        }
+        EXPECT_GE(served.size(), 10u);
+        EXPECT_EQ(served.size() + refused, 60u);
+        EXPECT_TRUE(server.WaitForLog(c.refusal, Within(kWait))) << server.LastLog();
+
+        // The room goes on, and descriptors that clients give back serve new clients.
+        ASSERT_TRUE(served[0]->SendLine("still talking"));
+        EXPECT_EQ(served.back()->Lines(1, Within(kWait)),
+                  std::vector<std::string>{"still talking"});
+        served.pop_back();
+        ASSERT_EQ(served[0]->WaitForCount(served.size(), Within(kWait)), served.size());
+        TChatTestClient late(port);
+        EXPECT_EQ(late.AskCount(Within(kWait)), served.size() + 1);
+    }
 }
 
 } // namespace

@@ -19,7 +19,7 @@ std::string ClientFrame(std::string_view command, const std::vector<std::string_
     return BuildFrame(BuildCommandPayload("127.0.0.1", "glimr", JoinFields(fields)));
 }
 
-TChatTestClient::TChatTestClient(std::uint16_t port, int receiveBuffer) {
+TChatTestClient::TChatTestClient(std::uint16_t port, int receiveBuffer, const std::string& source) {
     socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
     if (socket_ < 0)
         throw std::runtime_error("socket failed");
@@ -29,6 +29,15 @@ TChatTestClient::TChatTestClient(std::uint16_t port, int receiveBuffer) {
     ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice);
     int one = 1;
     ::setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (!source.empty()) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+        if (::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            ::close(socket_);
+            throw std::runtime_error("bind to " + source + " failed");
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);

@@ -21,8 +21,10 @@ std::string ClientFrame(std::string_view command, const std::vector<std::string_
 class TChatTestClient {
 public:
     // receiveBuffer > 0 shrinks the socket's receive buffer (before connecting), for a client
-    // that is meant to fall behind.
-    explicit TChatTestClient(std::uint16_t port, int receiveBuffer = 0);
+    // that is meant to fall behind; source is the local address to connect from (any of
+    // 127.0.0.0/8), empty for the system's choice.
+    explicit TChatTestClient(std::uint16_t port, int receiveBuffer = 0,
+                             const std::string& source = {});
     ~TChatTestClient();
     TChatTestClient(const TChatTestClient&) = delete;
     TChatTestClient& operator=(const TChatTestClient&) = delete;

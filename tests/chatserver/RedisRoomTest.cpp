@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <string>
@@ -51,12 +52,17 @@ public:
     }
     ~TRedisServer() {
         if (pid_ > 0) {
+            ::kill(pid_, SIGCONT);
             ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
         }
     }
     TRedisServer(const TRedisServer&) = delete;
     TRedisServer& operator=(const TRedisServer&) = delete;
+
+    // Stops and continues the process, as a hung Redis.
+    void Pause() const { ::kill(pid_, SIGSTOP); }
+    void Resume() const { ::kill(pid_, SIGCONT); }
 
     // True once it answers a PING.
     bool WaitUntilUp(TDeadline deadline) const {
@@ -78,11 +84,21 @@ private:
     pid_t pid_ = -1;
 };
 
-TTestServer::TMakeBridge RedisAt(std::uint16_t port) {
-    return [port](asio::io_context& io, TLogSink log) {
-        return std::make_unique<TRedisBridge>(io, THostPort{"127.0.0.1", port},
-                                              std::chrono::milliseconds(500), log);
+TRedisSettings SettingsFor(std::uint16_t port) {
+    TRedisSettings settings;
+    settings.address = {"127.0.0.1", port};
+    settings.countExpiry = 500ms;
+    return settings;
+}
+
+TTestServer::TMakeBridge RedisWith(TRedisSettings settings) {
+    return [settings](asio::io_context& io, TLogSink log) {
+        return std::make_unique<TRedisBridge>(io, settings, log);
     };
+}
+
+TTestServer::TMakeBridge RedisAt(std::uint16_t port) {
+    return RedisWith(SettingsFor(port));
 }
 
 class RedisRoom : public testing::Test {
@@ -152,6 +168,70 @@ TEST_F(RedisRoom, ServesItsOwnClientsWhileRedisIsAwayAndJoinsWhenItComes) {
     EXPECT_EQ(client.WaitForCount(2, Within(kWait)), 2u);
     ASSERT_TRUE(friendly.SendLine("together"));
     EXPECT_EQ(client.Lines(1, Within(kWait)), std::vector<std::string>{"together"});
+}
+
+TEST_F(RedisRoom, AHungRedisLeavesEachServerItsOwnRoomUntilItAnswers) {
+    struct TCase {
+        const char* name;
+        std::function<void(TRedisSettings&)> change;
+        const char* logged;
+    };
+    // Noticed by the time-out alone, or sooner by either bound on what waits for Redis.
+    const std::vector<TCase> cases = {
+        {"time-out", [](TRedisSettings& s) { s.timeout = 300ms; }, "no answer for 300 ms"},
+        {"commands unanswered",
+         [](TRedisSettings& s) {
+             s.timeout = 60s;
+             s.maxUnanswered = 50;
+         },
+         "50 commands unanswered"},
+        {"bytes waiting",
+         [](TRedisSettings& s) {
+             s.timeout = 60s;
+             s.maxUnsentBytes = 4096;
+         },
+         "bytes waiting to be written"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint16_t port = FreePort();
+        TRedisServer redis(port);
+        ASSERT_TRUE(redis.WaitUntilUp(Within(kWait)));
+        TRedisSettings settings = SettingsFor(port);
+        c.change(settings);
+        // The other server notices the hang by its own time-out: it has nothing to send.
+        TRedisSettings otherSettings = SettingsFor(port);
+        otherSettings.timeout = 300ms;
+        TTestServer server(FastOptions(), RedisWith(settings));
+        TTestServer other(FastOptions(), RedisWith(otherSettings));
+        ASSERT_TRUE(server.WaitForLog("sharing the room", Within(kWait)));
+        ASSERT_TRUE(other.WaitForLog("sharing the room", Within(kWait)));
+        TChatTestClient talker(server.Port());
+        TChatTestClient listener(server.Port());
+        TChatTestClient elsewhere(other.Port());
+        ASSERT_EQ(listener.WaitForCount(3, Within(kWait)), 3u);
+
+        redis.Pause();
+        // Lines sent while Redis hangs all reach this server's clients, in order: those that
+        // waited for Redis when it was given up too.
+        std::vector<std::string> sent;
+        for (int i = 0; i < 300; ++i) {
+            sent.push_back("during " + std::to_string(i) + " " + std::string(100, 'x'));
+            ASSERT_TRUE(talker.SendLine(sent.back()));
+        }
+        EXPECT_EQ(listener.Lines(sent.size(), Within(kWait)), sent);
+        EXPECT_TRUE(server.WaitForLog(c.logged, Within(kWait)))
+            << testing::PrintToString(server.LogLines());
+        EXPECT_EQ(listener.WaitForCount(2, Within(kWait)), 2u);
+        EXPECT_EQ(elsewhere.WaitForCount(1, Within(kWait)), 1u);
+
+        redis.Resume();
+        ASSERT_TRUE(server.WaitForLog("sharing the room", Within(2 * kWait), 2));
+        ASSERT_TRUE(other.WaitForLog("sharing the room", Within(2 * kWait), 2));
+        EXPECT_EQ(listener.WaitForCount(3, Within(kWait)), 3u);
+        ASSERT_TRUE(elsewhere.SendLine("back together"));
+        EXPECT_TRUE(listener.WaitForText("back together", Within(kWait)));
+    }
 }
 
 } // namespace

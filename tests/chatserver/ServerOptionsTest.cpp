@@ -46,6 +46,14 @@ TEST(ServerOptions, ReadsEveryOption) {
              o.limits.maxLineBytes = 20000;
              o.limits.maxFrameBytes = 20000 + 32 + 1024;
          }},
+        {{"--frame-timeout", "0.25"},
+         [](TServerOptions& o) { o.limits.frameTimeout = std::chrono::milliseconds(250); }},
+        {{"--max-per-address", "3", "--max-clients", "7", "--redis-timeout-ms", "300"},
+         [](TServerOptions& o) {
+             o.maxPerAddress = 3;
+             o.maxClients = 7;
+             o.redisTimeout = std::chrono::milliseconds(300);
+         }},
         {{"--help"}, [](TServerOptions& o) { o.help = true; }},
     };
     for (const TCase& c : cases) {
@@ -69,6 +77,11 @@ TEST(ServerOptions, RefusesWhatItCannotUse) {
         {"--burst", "0"},
         {"--count-expiry-ms", "10"},
         {"--send-queue", "10"},
+        {"--frame-timeout", "0"},
+        {"--frame-timeout", "100000"},
+        {"--max-per-address", "0"},
+        {"--max-clients", "0"},
+        {"--redis-timeout-ms", "5"},
         {"--verbose", "1"},
         {"stray"},
     };

@@ -67,14 +67,15 @@ void TTestServer::Log(const std::string& line) {
     logged_.notify_all();
 }
 
-bool TTestServer::WaitForLog(std::string_view text, TDeadline deadline) {
+bool TTestServer::WaitForLog(std::string_view text, TDeadline deadline, std::size_t times) {
     std::unique_lock lock(mutex_);
     return logged_.wait_until(lock, deadline, [&] {
+        std::size_t found = 0;
         for (const std::string& line : log_) {
             if (line.find(text) != std::string::npos)
-                return true;
+                ++found;
         }
-        return false;
+        return found >= times;
     });
 }
 

@@ -46,8 +46,8 @@ public:
         asio::post(io_, [&task] { task(); });
         return result.get();
     }
-    // True once a log line holding the text has been written.
-    bool WaitForLog(std::string_view text, TDeadline deadline);
+    // True once the given number of log lines holding the text have been written.
+    bool WaitForLog(std::string_view text, TDeadline deadline, std::size_t times = 1);
     std::vector<std::string> LogLines() const;
 
 private:
