@@ -27,6 +27,7 @@ std::unique_ptr<glimra::TRoomBridge> MakeBridge(asio::io_context& io,
     settings.address = *options.redis;
     settings.countExpiry = options.countExpiry;
     settings.timeout = options.redisTimeout;
+    settings.maxReplayBytes = options.limits.maxQueuedBytes / 4;
     return std::make_unique<glimra::TRedisBridge>(io, std::move(settings), LogLine);
 #else
     (void)io;

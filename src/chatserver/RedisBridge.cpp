@@ -262,15 +262,26 @@ void TRedisBridge::Lost(const std::string& why) {
     std::deque<TUnanswered> held = std::exchange(unanswered_, {});
     CloseBoth();
     RetryLater();
-    // What Redis never answered goes to our own clients now, in the order it came.
+    // What Redis never answered goes to our own clients now, in the order it came, as far as
+    // the budget goes: all of it at once could overflow every client's send queue.
+    std::size_t replayedBytes = 0;
+    std::size_t notReplayed = 0;
     for (TUnanswered& waiting : held) {
         if (stopped_)
             return;
-        if (waiting.answer)
+        if (waiting.answer) {
             waiting.answer(localUsers_);
-        else if (waiting.isLine && deliver_)
-            deliver_(waiting.line, waiting.colour);
+        } else if (waiting.isLine && deliver_) {
+            replayedBytes += waiting.line.size() + waiting.colour.size();
+            if (replayedBytes <= settings_.maxReplayBytes)
+                deliver_(waiting.line, waiting.colour);
+            else
+                ++notReplayed;
+        }
     }
+    if (notReplayed > 0 && log_)
+        log_("redis " + settings_.address.host + ":" + std::to_string(settings_.address.port) +
+             ": " + std::to_string(notReplayed) + " lines that waited for it are not relayed");
 }
 
 void TRedisBridge::CloseBoth() {

@@ -37,6 +37,9 @@ struct TRedisSettings {
     // written to its socket. More means Redis does not keep up, which counts as down too.
     std::size_t maxUnanswered = 10000;
     std::size_t maxUnsentBytes = 2 * 1024 * 1024;
+    // Lines that waited for a Redis found down are relayed locally up to this many bytes;
+    // the server keeps it well inside a client's send queue.
+    std::size_t maxReplayBytes = 64 * 1024;
 };
 
 class TRedisBridge : public TRoomBridge {

@@ -175,10 +175,18 @@ TEST_F(RedisRoom, AHungRedisLeavesEachServerItsOwnRoomUntilItAnswers) {
         const char* name;
         std::function<void(TRedisSettings&)> change;
         const char* logged;
+        bool allRelayed = true;
     };
-    // Noticed by the time-out alone, or sooner by either bound on what waits for Redis.
+    // Noticed by the time-out alone, or sooner by either bound on what waits for Redis. The
+    // lines that waited are relayed here when Redis is given up, up to a budget.
     const std::vector<TCase> cases = {
         {"time-out", [](TRedisSettings& s) { s.timeout = 300ms; }, "no answer for 300 ms"},
+        {"time-out, small relay budget",
+         [](TRedisSettings& s) {
+             s.timeout = 300ms;
+             s.maxReplayBytes = 1000;
+         },
+         "lines that waited for it are not relayed", false},
         {"commands unanswered",
          [](TRedisSettings& s) {
              s.timeout = 60s;
@@ -219,9 +227,29 @@ TEST_F(RedisRoom, AHungRedisLeavesEachServerItsOwnRoomUntilItAnswers) {
             sent.push_back("during " + std::to_string(i) + " " + std::string(100, 'x'));
             ASSERT_TRUE(talker.SendLine(sent.back()));
         }
-        EXPECT_EQ(listener.Lines(sent.size(), Within(kWait)), sent);
         EXPECT_TRUE(server.WaitForLog(c.logged, Within(kWait)))
             << testing::PrintToString(server.LogLines());
+        if (c.allRelayed) {
+            EXPECT_EQ(listener.Lines(sent.size(), Within(kWait)), sent);
+        } else {
+            // Some are lost, the rest arrive in order, and the room goes on.
+            ASSERT_TRUE(talker.SendLine("after the hang"));
+            std::vector<std::string> seen;
+            while (seen.empty() || seen.back() != "after the hang") {
+                const auto more = listener.Lines(1, Within(kWait));
+                ASSERT_EQ(more.size(), 1u) << testing::PrintToString(seen);
+                seen.push_back(more[0]);
+            }
+            seen.pop_back();
+            EXPECT_LT(seen.size(), sent.size());
+            std::size_t next = 0;
+            for (const std::string& line : seen) {
+                while (next < sent.size() && sent[next] != line)
+                    ++next;
+                ASSERT_LT(next, sent.size()) << "\"" << line << "\" is out of order";
+                ++next;
+            }
+        }
         EXPECT_EQ(listener.WaitForCount(2, Within(kWait)), 2u);
         EXPECT_EQ(elsewhere.WaitForCount(1, Within(kWait)), 1u);
 

@@ -202,6 +202,9 @@ def redis_hang(seconds, rate, extra):
               f"{len(clients[0].counts)} of {asked[0]}, clients dropped {closed}")
         print(f"server resident: {start_rss:.1f} MB before, peak {peak:.1f} MB, "
               f"{rss_mb(server.proc.pid):.1f} MB at the end")
+        notes = [l for l in server.text().splitlines() if l.startswith(("drop", "redis"))]
+        for note in notes[:8]:
+            print("server: " + note)
         log_at = len(server.text())
         os.kill(redis.pid, signal.SIGCONT)
         began = time.monotonic()
