@@ -7,7 +7,6 @@
 #ifndef _WIN32
 #include <cerrno>
 #include <fcntl.h>
-#include <malloc.h>
 #include <unistd.h>
 #endif
 
@@ -427,12 +426,6 @@ void TChatServer::Sweep() {
     }
     for (const auto& session : overdue)
         Remove(*session, "frame not completed in time");
-#ifdef __GLIBC__
-    // What the closed clients held goes back to the system rather than staying with us; their
-    // sessions end once their cancelled waits have run, which are queued before this.
-    if (!overdue.empty())
-        asio::post(io_, [] { ::malloc_trim(0); });
-#endif
 }
 
 void TChatServer::Broadcast(std::string_view line, std::string_view colour) {
