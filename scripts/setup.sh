@@ -11,6 +11,7 @@ packages=(
   locales fonts-nanum fonts-wine imagemagick python3 clang-format openssl curl
   libasio-dev libhiredis-dev redis-server
   clang libclang-rt-14-dev
+  stress-ng
 )
 
 missing=()

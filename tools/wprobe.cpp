@@ -21,7 +21,11 @@
 //   wprobe broadcast-taskbar-created  what a restarted Explorer posts to every top-level window
 //   wprobe foreground            the window that has the focus (the foreground window), or 0x0
 //   wprobe hotkey-held VK [MODS]  exit 0 when some program holds the system hotkey (MODS: the
-//                                system's MOD_ bits), found by trying to take it for a moment
+//                                system's MOD_ bits), found by trying to take it for a moment;
+//                                a program binding the key in that moment is refused it
+//   wprobe send HWND MSG WPARAM LPARAM  sends it, waits until it is handled, prints the answer
+//   wprobe prop HWND NAME        the value of the window's property NAME in decimal
+//   wprobe style HWND            the window's style and extended style in hexadecimal
 // hwnds are written as 0x-prefixed hex and read as hex with or without the prefix. Output is
 // UTF-8; tab, CR, LF and backslash inside class or title are escaped as \t \r \n \\ so that a
 // line is always one window. Exit code: 0 success, 1 nothing found / no such window, 2 usage.
@@ -217,6 +221,25 @@ int Post(const wchar_t* hwndText, const wchar_t* messageText, const wchar_t* wPa
                : kNotFound;
 }
 
+// Like Post, but returns only once the window's program has handled the message (or after 20 s,
+// which counts as not found); prints the answer.
+int Send(const wchar_t* hwndText, const wchar_t* messageText, const wchar_t* wParamText,
+         const wchar_t* lParamText) {
+    HWND hwnd = nullptr;
+    unsigned long long message = 0, wParam = 0, lParam = 0;
+    if (!ParseHwnd(hwndText, hwnd) || !ParseNumber(messageText, message) ||
+        !ParseNumber(wParamText, wParam) || !ParseNumber(lParamText, lParam))
+        return kUsage;
+    if (!IsWindow(hwnd))
+        return kNotFound;
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(hwnd, static_cast<UINT>(message), static_cast<WPARAM>(wParam),
+                             static_cast<LPARAM>(lParam), SMTO_NORMAL, 20000, &answer))
+        return kNotFound;
+    WriteOut(std::to_string(answer) + "\n");
+    return kOk;
+}
+
 // A message box is a dialog of class #32770; its text is the static control 0xFFFF.
 HWND FindMessageBox(const wchar_t* title) {
     return FindWindowW(L"#32770", title);
@@ -367,6 +390,36 @@ int HotKeyHeld(const wchar_t* keyText, const wchar_t* modifiersText) {
     return kNotFound;
 }
 
+// A window property another program set on its window: its value in decimal, or kNotFound when
+// the window has none of that name.
+int PrintProperty(const wchar_t* hwndText, const wchar_t* name) {
+    HWND hwnd = nullptr;
+    if (!ParseHwnd(hwndText, hwnd))
+        return kUsage;
+    if (!IsWindow(hwnd))
+        return kNotFound;
+    HANDLE value = GetPropW(hwnd, name);
+    if (!value)
+        return kNotFound;
+    WriteOut(std::to_string(reinterpret_cast<UINT_PTR>(value)) + "\n");
+    return kOk;
+}
+
+// The window's style and extended style, in hexadecimal.
+int PrintStyle(const wchar_t* hwndText) {
+    HWND hwnd = nullptr;
+    if (!ParseHwnd(hwndText, hwnd))
+        return kUsage;
+    if (!IsWindow(hwnd))
+        return kNotFound;
+    char line[64];
+    std::snprintf(line, sizeof line, "%08lx %08lx\n",
+                  static_cast<unsigned long>(GetWindowLongPtrW(hwnd, GWL_STYLE)),
+                  static_cast<unsigned long>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+    WriteOut(line);
+    return kOk;
+}
+
 int BroadcastTaskbarCreated() {
     const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
     return message != 0 && PostMessageW(HWND_BROADCAST, message, 0, 0) ? kOk : kNotFound;
@@ -384,7 +437,8 @@ int Usage() {
                "query-end-session HWND | post HWND MSG WPARAM LPARAM | dialog TITLE | "
                "answer TITLE ID | volume | set-volume N | rect HWND | text HWND | progress HWND | "
                "tray-icon HWND ID | tray-icon-remove HWND ID | broadcast-taskbar-created | "
-               "hotkey-held VK [MODS] | foreground\n",
+               "hotkey-held VK [MODS] | foreground | prop HWND NAME | style HWND | "
+               "send HWND MSG WPARAM LPARAM\n",
                stderr);
     return kUsage;
 }
@@ -443,6 +497,12 @@ int Run(int argc, wchar_t** argv) {
         return TrayIconCommand(NIM_DELETE, argv[2], argv[3]);
     if (verb == L"hotkey-held" && (argc == 3 || argc == 4))
         return HotKeyHeld(argv[2], argc == 4 ? argv[3] : nullptr);
+    if (verb == L"send" && argc == 6)
+        return Send(argv[2], argv[3], argv[4], argv[5]);
+    if (verb == L"prop" && argc == 4)
+        return PrintProperty(argv[2], argv[3]);
+    if (verb == L"style" && argc == 3)
+        return PrintStyle(argv[2]);
     if (verb == L"broadcast-taskbar-created" && argc == 2)
         return BroadcastTaskbarCreated();
     if (verb == L"foreground" && argc == 2)

@@ -62,6 +62,15 @@ void ShowTarget(const TWindowEntry& entry, const TEngineOptions& options, TDeskt
         desktop.ShowWindow(entry.handle, TShowCommand::kShowNormal);
 }
 
+// The shows above run in their programs' own time, so the order of commands alone cannot put
+// the chat windows in front: each is raised after its show.
+void ShowDeferred(const std::vector<WindowHandle>& deferredShow, TDesktopPort& desktop) {
+    for (WindowHandle handle : deferredShow) {
+        desktop.ShowWindow(handle, TShowCommand::kShowNormal);
+        desktop.RaiseWindow(handle);
+    }
+}
+
 } // namespace
 
 std::vector<WindowHandle> HideShowTargets(bool show, const TEngineOptions& options,
@@ -87,13 +96,21 @@ std::vector<WindowHandle> HideShowTargets(bool show, const TEngineOptions& optio
         else if (HideTarget(entry, desktop))
             hidden.push_back(entry.handle);
     }
-    // The shows above run in their programs' own time, so the order of commands alone cannot
-    // put the chat windows in front: each is raised after its show.
-    for (WindowHandle handle : deferredShow) {
-        desktop.ShowWindow(handle, TShowCommand::kShowNormal);
-        desktop.RaiseWindow(handle);
-    }
+    ShowDeferred(deferredShow, desktop);
     return hidden;
+}
+
+void ShowTargetsAmong(const TEngineOptions& options, TDesktopPort& desktop,
+                      const std::function<bool(const TWindowEntry&)>& among) {
+    std::vector<WindowHandle> deferredShow;
+    desktop.Refresh();
+    const int count = desktop.Count();
+    for (int i = 0; i < count; ++i) {
+        const TWindowEntry entry = desktop.Entry(i);
+        if (among(entry) && IsTarget(options, entry, TDirection::kShowing))
+            ShowTarget(entry, options, desktop, deferredShow);
+    }
+    ShowDeferred(deferredShow, desktop);
 }
 
 } // namespace glimra

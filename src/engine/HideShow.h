@@ -1,6 +1,7 @@
 #pragma once
 // The one pass that clears the screen or brings it back. It keeps no record of what it hid:
 // showing is a fresh pass over the rules as they stand at that moment.
+#include <functional>
 #include <vector>
 
 #include "engine/DesktopPort.h"
@@ -11,5 +12,11 @@ namespace glimra {
 // Returns the windows that a hiding pass took down (none for a showing pass).
 std::vector<WindowHandle> HideShowTargets(bool show, const TEngineOptions& options,
                                           TDesktopPort& desktop, TShellHostPort& shellHost);
+
+// The showing pass over only the listed windows that `among` picks: of those it shows exactly
+// what a showing pass would show, in the same way and order, and leaves the program's own
+// windows alone.
+void ShowTargetsAmong(const TEngineOptions& options, TDesktopPort& desktop,
+                      const std::function<bool(const TWindowEntry&)>& among);
 
 } // namespace glimra

@@ -69,17 +69,21 @@ void TTrigger::NoteHidden(WindowHandle handle) {
         record_->Write(FormatHiddenRecord(recorded_));
 }
 
+// The killed run's next show would have brought back only what the showing rules allow (a
+// player's MCI window, a messenger's main window stay down), so the restart shows no more.
 void TTrigger::RestoreWindowsLeftHidden() {
     if (!record_)
         return;
     const std::optional<std::string> text = record_->Read();
     if (!text)
         return;
-    const TShowCommand command =
-        options_.ShowStateRadio2 ? TShowCommand::kMinimize : TShowCommand::kShowNormal;
-    for (const THiddenWindow& window : ParseHiddenRecord(*text))
-        if (desktop_.WindowProcess(window.handle) == window.process)
-            desktop_.ShowWindow(window.handle, command);
+    const std::vector<THiddenWindow> recorded = ParseHiddenRecord(*text);
+    ShowTargetsAmong(options_, desktop_, [&](const TWindowEntry& entry) {
+        for (const THiddenWindow& window : recorded)
+            if (window.handle == entry.handle)
+                return desktop_.WindowProcess(entry.handle) == window.process;
+        return false;
+    });
     record_->Remove();
 }
 

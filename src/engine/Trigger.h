@@ -22,8 +22,9 @@ public:
     // A window hidden while the targets are hidden, by other means than the pass (the
     // new-window watcher): it joins the record.
     void NoteHidden(WindowHandle handle);
-    // At start: brings back what a run that ended without showing left hidden, where it still
-    // belongs to the same process, then drops the record. The state stays "shown".
+    // At start: of what a run that ended without showing left hidden, brings back what its next
+    // show would have shown, where it still belongs to the same process; then drops the record.
+    // The state stays "shown".
     void RestoreWindowsLeftHidden();
     // Drops the bound key and binds the one the options name now (key 0 when none).
     void RegisterTriggerKey();

@@ -10,6 +10,13 @@ namespace {
 // Short enough that a quick second press is never lost, long enough to cost nothing.
 constexpr UINT kReleasePollMs = 30;
 
+// The key held under each index shows as a property of the window, "HotKey0" and so on, with the
+// value MAKELONG(virtual key, MOD_ flags); none while the system has not given the key. Whoever
+// finds a trigger that does nothing sees with any window spy whether the key is ours.
+std::wstring RegistrationProperty(size_t index) {
+    return L"HotKey" + std::to_wstring(index);
+}
+
 bool KeyIsDown(unsigned virtualKey) {
     return (static_cast<unsigned short>(GetAsyncKeyState(static_cast<int>(virtualKey))) &
             0x8000u) != 0;
@@ -79,9 +86,13 @@ void TSysHotKey::RegisterAt(size_t index) {
     TSlot& slot = keys_[index];
     // MOD_NOREPEAT alone is not enough: some systems accept it and still send every repeat,
     // so HotKeyArrived also waits for the release.
-    slot.registered = RegisterHotKey(Handle(), static_cast<int>(index),
-                                     ToSystemModifiers(slot.key.modifiers) | MOD_NOREPEAT,
+    const unsigned modifiers = ToSystemModifiers(slot.key.modifiers);
+    slot.registered = RegisterHotKey(Handle(), static_cast<int>(index), modifiers | MOD_NOREPEAT,
                                      slot.key.virtualKey) != FALSE;
+    if (slot.registered)
+        SetPropW(Handle(), RegistrationProperty(index).c_str(),
+                 reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(MAKELONG(
+                     static_cast<WORD>(slot.key.virtualKey), static_cast<WORD>(modifiers)))));
 }
 
 void TSysHotKey::RegisterAll() {
@@ -91,8 +102,10 @@ void TSysHotKey::RegisterAll() {
 
 void TSysHotKey::UnregisterAll() {
     for (size_t i = 0; i < keys_.size(); ++i) {
-        if (keys_[i].registered)
+        if (keys_[i].registered) {
             UnregisterHotKey(Handle(), static_cast<int>(i));
+            RemovePropW(Handle(), RegistrationProperty(i).c_str());
+        }
         keys_[i].registered = false;
     }
 }

@@ -57,6 +57,11 @@ public:
 
     void SetReactions(TOptionReactions* reactions) noexcept { reactions_ = reactions; }
 
+    // Whether the load has filled the model from the user's files. Until then it holds the
+    // window's initial state, which is nobody's choice and must never be saved over them.
+    bool Loaded() const noexcept { return loaded_; }
+    void MarkLoaded() noexcept { loaded_ = true; }
+
 private:
     bool& Box(TCheckBoxId box);
     void React(TCheckBoxId box);
@@ -69,6 +74,7 @@ private:
     bool chatRadiosEnabled_ = true;
     bool programListButtonsEnabled_ = true;
     TOptionReactions* reactions_ = nullptr;
+    bool loaded_ = false;
 };
 
 } // namespace glimra

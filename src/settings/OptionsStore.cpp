@@ -5,6 +5,7 @@
 #include "common/IniProfile.h"
 #include "common/Text.h"
 #include "engine/KeyTable.h"
+#include "settings/ListFile.h"
 
 namespace glimra {
 
@@ -105,6 +106,7 @@ void ApplyOptionValues(const TOptionFileValues& values, TOptionsModel& options,
     options.SetChatNick(values.ChatNick);
     engine.HideStateWeb = values.HideState_web;
     engine.HideStateProgram = values.HideState_pro;
+    options.MarkLoaded();
 }
 
 TOptionFileValues OptionValuesOf(const TOptionsModel& options) {
@@ -133,12 +135,38 @@ TOptionFileValues OptionValuesOf(const TOptionsModel& options) {
 // One replacement of the file for all keys: the save runs in the middle of a hiding pass,
 // where seventeen flushes to the disk would hold up the screen, and a save that fails leaves
 // the whole previous file rather than half of a new one.
-void SaveOptions(const TOptionsModel& options, const std::string& optionsPath) {
+bool SaveOptions(const TOptionsModel& options, const std::string& optionsPath) {
+    if (!options.Loaded())
+        return false;
     const TOptionFileValues values = OptionValuesOf(options);
     std::vector<TIniValue> entries;
     for (const TOptionKey& key : kOptionKeys)
         entries.push_back({key.name, values.*key.value});
     WriteIniValues(optionsPath, kOptionSection, entries);
+    return true;
+}
+
+bool SaveProgramList(const TOptionsModel& options, const std::string& path) {
+    if (!options.Loaded())
+        return false;
+    SaveListFile(path, kProgramListComponent, options.Engine().ProgramList, kProgramListImageIndex);
+    return true;
+}
+
+bool SaveTitleList(const TOptionsModel& options, const std::string& path) {
+    if (!options.Loaded())
+        return false;
+    SaveListFile(path, kTitleListComponent, options.Engine().TitleList, kTitleListImageIndex);
+    return true;
+}
+
+bool SaveSettings(const TOptionsModel& options, const TSettingsFiles& files) {
+    if (!options.Loaded())
+        return false;
+    SaveOptions(options, files.options);
+    SaveProgramList(options, files.programList);
+    SaveTitleList(options, files.titleList);
+    return true;
 }
 
 } // namespace glimra

@@ -35,7 +35,9 @@ public:
 TOptionFileValues ReadOptionValues(const std::string& optionsPath, const std::string& configPath,
                                    const TFileReader& read = ReadFileContents);
 
-// Applies the values in their fixed order; boxes that change state react as if clicked.
+// Applies the values in their fixed order; boxes that change state react as if clicked. The
+// model counts as loaded only once every value is applied: a load cut short by an error leaves
+// it unloaded, since a save would write the values it never reached as the user's.
 void ApplyOptionValues(const TOptionFileValues& values, TOptionsModel& options,
                        TOptionsLoadHooks& hooks);
 
@@ -43,7 +45,26 @@ void ApplyOptionValues(const TOptionFileValues& values, TOptionsModel& options,
 TOptionFileValues OptionValuesOf(const TOptionsModel& options);
 
 // Writes every option key in its fixed order, in one replacement of the file; a file that cannot
-// be read or written throws and is left as it was.
-void SaveOptions(const TOptionsModel& options, const std::string& optionsPath);
+// be read or written throws and is left as it was. A model that is not loaded yet writes
+// nothing and gives false.
+bool SaveOptions(const TOptionsModel& options, const std::string& optionsPath);
+
+// Where the options and the two user lists are kept.
+struct TSettingsFiles {
+    std::string options;
+    std::string programList;
+    std::string titleList;
+};
+
+// One list file from the model, in one replacement of the file (throws TFileError when it
+// cannot be written). Nothing is written, and false given, while the model is not loaded.
+bool SaveProgramList(const TOptionsModel& options, const std::string& path);
+bool SaveTitleList(const TOptionsModel& options, const std::string& path);
+
+// What every close of the settings window saves: the options, then the program list, then the
+// title list; a failure throws and stops the save there. Before the load has run it writes
+// none of the three and gives false, so that a close or the end of the session that comes
+// first leaves the user's files as they were.
+bool SaveSettings(const TOptionsModel& options, const TSettingsFiles& files);
 
 } // namespace glimra

@@ -31,6 +31,14 @@ WM_LBUTTONDBLCLK = 0x203
 # Config.ini of an install folder: no usage ping, so that no test reaches out of the machine.
 QUIET_CONFIG = b"[update]\r\nCounterHost=\r\n"
 
+# How far Ostrel's start steps have come, as the property "GlimraStartStep" of its two permanent
+# windows: on the settings window 1 once the options are loaded and the trigger key bound (or
+# refused), 2 once the usage ping and the post-update notice are settled too; on the tray host
+# 1 once the notice of the first start is up or known to be not needed.
+START_STEP_PROPERTY = "GlimraStartStep"
+TRIGGER_READY = 1
+START_STEP_DONE = 2
+
 # Generous: a cold Wine start of a GUI program can take several seconds on a loaded 2-core box.
 DEADLINE = 30.0
 
@@ -202,6 +210,33 @@ def windows_of_class(cls):
     return [w for w in list_windows() if w.cls == cls]
 
 
+def window_property(hwnd, name):
+    """The value of a property another program set on its window; None when there is none."""
+    result = wprobe_run("prop", hex(hwnd), name)
+    return int(result.stdout.decode().strip()) if result.returncode == 0 else None
+
+
+def start_step(window):
+    """How far the start step of one of Ostrel's permanent windows has come (0: not run)."""
+    return window_property(window.hwnd, START_STEP_PROPERTY) or 0
+
+
+# The system's modifier bits as the hotkey window shows them.
+MOD_CONTROL = 0x2
+
+
+def held_trigger_keys():
+    """(virtual key, MOD_ bits) of every trigger key an Ostrel holds now, read from the property
+    its hotkey window keeps while the system gives it the key. Looking never takes the key, not
+    even for a moment, so it cannot make Ostrel's own binding fail."""
+    keys = []
+    for window in windows_of_class("GlimraHotKeyWindow"):
+        value = window_property(window.hwnd, "HotKey0")
+        if value is not None:
+            keys.append((value & 0xFFFF, value >> 16))
+    return keys
+
+
 def post_close(hwnd):
     wprobe("post-close", hex(hwnd))
 
@@ -267,6 +302,12 @@ def control_now(window, ctl):
 def click(ctl):
     """What a mouse click on a button, check box or radio button does."""
     wprobe("post", hex(ctl.hwnd), hex(BM_CLICK), "0", "0")
+
+
+def click_and_wait(ctl):
+    """A click that returns once the program has handled it and its reactions have run. Only for
+    a control whose click opens no window of its own (a modal one would hold up the answer)."""
+    wprobe("send", hex(ctl.hwnd), hex(BM_CLICK), "0", "0")
 
 
 def set_text(ctl, text):
@@ -475,15 +516,32 @@ class OstrelTestCase(WineTestCase):
             raise
         return program
 
-    def wait_ostrel_ready(self, program):
-        """The settings window of this Ostrel, once its caption is set; the options are loaded at
-        the first turn of the message loop right after."""
-        def ready():
+    def wait_ostrel_ready(self, program, stage=TRIGGER_READY):
+        """The settings window of this Ostrel, once both start steps have come as far as stage
+        (see START_STEP_PROPERTY): by default the options are loaded and the trigger key is bound,
+        so a key pressed now reaches the trigger and a close saves what was loaded."""
+        def created():
             if not program.running():
                 raise AssertionError(f"Ostrel ended with {program.proc.returncode}")
             return [w for w in windows_of_class("Tfrm_main") if w.title.endswith(CAPTION_TAIL)]
 
-        return wait_until(ready, "Ostrel ready")[0]
+        main = wait_until(created, "Ostrel's settings window")[0]
+        self.wait_start_step(main, stage)
+        return main
+
+    def wait_start_step(self, main, stage):
+        """Waits until the settings window main and the tray host of its program have come as
+        far as stage in their start steps."""
+        def host():
+            hosts = [w for w in windows_of_class("Tfrm_temp") if w.pid == main.pid]
+            return hosts[0] if hosts else None
+
+        tray_host = wait_until(host, "Ostrel's tray host")
+
+        def reached():
+            return start_step(main) >= stage and start_step(tray_host) >= 1
+
+        wait_until(reached, f"Ostrel's start steps at stage {stage}")
 
     def open_settings(self):
         """What a double click on the tray icon does: the settings window comes up."""

@@ -175,6 +175,24 @@ class WatcherTest(EngineTest):
 
 
 class MouseCornerTest(EngineTest):
+    def arrive_again_in_corner(self, targets):
+        """Leaves the corner and comes back until the targets are shown. The corner counts again
+        only once a tick of the watcher (every 100 ms) has seen the pointer elsewhere, and no
+        window shows when that was; a busy machine can hold the ticks back. A return that no
+        tick saw away from the corner does nothing, so each try stays away twice as long as the
+        one before, and a try that toggles is the last: the targets cannot toggle twice."""
+        away = 0.5
+        for _ in range(5):
+            xdotool("mousemove", "300", "300")
+            time.sleep(away)
+            xdotool("mousemove", "0", "0")
+            try:
+                self.wait_states(targets, True, "shown after leaving and coming back")
+                return
+            except AssertionError:
+                away *= 2
+        self.fail("the targets never came back after leaving the corner and returning")
+
     def test_corner_toggles_only_when_switched_on(self):
         targets = self.open_targets({"messenger chat": TARGETS["messenger chat"]})
         for option, toggles in [("0", False), ("1", True)]:
@@ -186,11 +204,7 @@ class MouseCornerTest(EngineTest):
                     self.wait_states(targets, False, "hidden with the pointer in the corner")
                     # Resting in the corner is one arrival: nothing more happens.
                     self.assert_quiet(targets, False)
-                    xdotool("mousemove", "300", "300")
-                    # The corner counts again only after a tick has seen the pointer elsewhere.
-                    time.sleep(1.0)
-                    xdotool("mousemove", "0", "0")
-                    self.wait_states(targets, True, "shown after leaving and coming back")
+                    self.arrive_again_in_corner(targets)
                 else:
                     self.assert_quiet(targets, True)
                 program.kill()

@@ -2,12 +2,11 @@
 marked as seen before the user closes it; the help window of the tray menu; and the small windows
 that the settings window opens (the title-word dialog, the two illustrations)."""
 
-import time
 import unittest
 
 from harness import (WM_COMMAND, OstrelTestCase, answer_message_box, click, control, controls_of,
-                     message_box_text, read_options, set_text, wait_until, window_text,
-                     windows_of_class, wprobe, wprobe_run)
+                     held_trigger_keys, message_box_text, read_options, set_text, wait_until,
+                     window_text, windows_of_class, wprobe)
 
 NOTICE_TITLE = "Glimra 처음 시작 알림"
 HELP_HEADINGS = [" 1. 라이센스 ------------------",
@@ -28,9 +27,12 @@ def wait_shown(cls, what):
     return wait_until(lambda: shown(cls), what)[0]
 
 
-def choose_help_item():
+def choose_help_item(wait_handled=False):
+    """The tray menu's help item; with wait_handled, returns once the tray has handled it (only
+    while a help window is open already: the first one is modal and holds up the answer)."""
     host = wait_until(lambda: windows_of_class("TGlimraTrayIconHost"), "tray icon host")[0]
-    wprobe("post", hex(host.hwnd), hex(WM_COMMAND), str(HELP_ITEM), "0")
+    wprobe("send" if wait_handled else "post", hex(host.hwnd), hex(WM_COMMAND), str(HELP_ITEM),
+           "0")
 
 
 def close_with_button(window, caption="닫기"):
@@ -46,13 +48,10 @@ def click_label(label):
 
 class FirstRunNoticeTest(OstrelTestCase):
     def assert_no_notice(self, hotkey):
-        """The settings window's start step, which binds the hotkey, runs at the same first turn
-        of the message loop as the tray host's; once the key is held, a notice would be up."""
-        wait_until(lambda: wprobe_run("hotkey-held", str(hotkey)).returncode == 0,
-                   "hotkey bound by the start step")
-        for _ in range(4):
-            self.assertEqual(windows_of_class("Tfrm_HotInfo"), [])
-            time.sleep(0.3)
+        """start_ostrel has waited for the tray host's start step, which makes the notice when
+        one is due; the settings window's step has bound the configured key by then."""
+        self.assertEqual(held_trigger_keys(), [(hotkey, 0)])
+        self.assertEqual(windows_of_class("Tfrm_HotInfo"), [])
 
     def test_the_first_start_shows_the_notice_once(self):
         # F9 configured: the notice names F8 all the same.
@@ -114,8 +113,7 @@ class HelpWindowTest(OstrelTestCase):
         self.assertTrue(any("http://www.glimra.co.kr" in line for line in lines))
 
         # Chosen again while open: the same window, not a second one.
-        choose_help_item()
-        time.sleep(1)
+        choose_help_item(wait_handled=True)
         self.assertEqual(len(windows_of_class("Tfrm_info")), 1)
 
         close_with_button(help_window)

@@ -5,7 +5,7 @@ import time
 import unittest
 
 from harness import (BM_CLICK, TCM_SETCURFOCUS, WM_COMMAND, OstrelTestCase, answer_message_box,
-                     click, control, control_now, controls_of, list_windows, message_box_text,
+                     click, click_and_wait, control, control_now, controls_of, list_windows, message_box_text,
                      post_close, press_key_in, read_options, set_text, wait_until, window_states,
                      windows_of_class, windows_path, wprobe)
 
@@ -106,8 +106,7 @@ class SettingsTest(OstrelTestCase):
 
         click(control(settings.hwnd, "메신저 채팅창 감추기 -", "Button"))
         wait_until(lambda: not control_now(settings.hwnd, chat_only).enabled, "chat radios off")
-        click(control(settings.hwnd, "동영상 플레이어 감추기", "Button"))
-        time.sleep(0.5)
+        click_and_wait(control(settings.hwnd, "동영상 플레이어 감추기", "Button"))
         self.assertFalse(control_now(settings.hwnd, chat_only).enabled)
 
     def test_a_click_on_a_box_changes_what_the_next_F8_hides(self):

@@ -74,14 +74,18 @@ class SaveFailureTest(OstrelTestCase):
 
 
 class KilledWhileHiddenTest(OstrelTestCase):
-    def test_a_restart_brings_back_what_a_killed_run_left_hidden(self):
+    def test_a_restart_brings_back_what_the_killed_runs_next_show_would_have(self):
         self.open_window("memo.exe", "Notepad", BYSTANDER_TITLE, pos=(700, 600))
         targets = [self.open_window("iexplore.exe", "IEFrame", f"page {i}", pos=(60 + 200 * i, 60))[1]
                    for i in range(2)]
+        # A player's helper window: hidden with the player, never shown by a show.
+        mci = self.open_window("kmplayer.exe", "MCIWndClass", "MCI command handling window",
+                               pos=(60, 400))[1]
         visible = lambda: [s.visible for s in window_states(targets).values()]
         program = self.start_ostrel()
         press_key_in(BYSTANDER_TITLE, "F8")
         wait_until(lambda: visible() == [False, False], "targets hidden")
+        wait_until(lambda: not window_states([mci])[mci].visible, "player's MCI window hidden")
         wait_until((self.data / "Ostrel.hidden").is_file, "record of the hidden windows")
         program.kill()
         time.sleep(1)
@@ -90,6 +94,10 @@ class KilledWhileHiddenTest(OstrelTestCase):
         program = self.start_ostrel(folder="again")
         wait_until(lambda: visible() == [True, True], "shown again at the restart")
         wait_until(lambda: not (self.data / "Ostrel.hidden").exists(), "record dropped")
+        # The restart's commands went out in one go with those for the frames.
+        for _ in range(3):
+            self.assertFalse(window_states([mci])[mci].visible, "MCI window left hidden")
+            time.sleep(0.3)
         # The state starts as shown: the first press hides.
         press_key_in(BYSTANDER_TITLE, "F8")
         wait_until(lambda: visible() == [False, False], "the first F8 after the restart hides")

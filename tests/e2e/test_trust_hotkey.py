@@ -8,8 +8,8 @@ when a user presses the key over whatever program is in front.
 import time
 import unittest
 
-from harness import (BUILD_BIN, OstrelTestCase, list_windows, wait_until, window_states,
-                     windows_of_class, wprobe, wprobe_run, x_window, xdotool)
+from harness import (BUILD_BIN, OstrelTestCase, held_trigger_keys, list_windows, wait_until,
+                     window_states, windows_of_class, wprobe, wprobe_run, x_window, xdotool)
 from test_engine import BYSTANDER, TARGETS, EngineTest
 
 # Longer than X's auto-repeat delay, so the key repeats many times while it is down.
@@ -65,7 +65,8 @@ def balloons():
 
 
 def hotkey_held(virtual_key):
-    return wprobe_run("hotkey-held", str(virtual_key)).returncode == 0
+    """Whether an Ostrel holds virtual_key as its trigger key (looked at, never taken)."""
+    return any(key == virtual_key for key, _ in held_trigger_keys())
 
 
 class OnePressTest(EngineTest):

@@ -5,12 +5,11 @@ notice is the sliding popup at the corner of the screen, shown on the first two 
 
 import socket
 import threading
-import time
 import unittest
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from harness import (OstrelTestCase, delete_registry_value, read_options, set_registry_value,
-                     wait_until, windows_of_class, wprobe, xdotool)
+from harness import (START_STEP_DONE, OstrelTestCase, delete_registry_value, read_options,
+                     set_registry_value, wait_until, windows_of_class, wprobe, xdotool)
 
 COUNT_PATH = "/bluecount/count.cgi?path=link1254&id=glimra"
 POPUP_CLASS = "TMSNPopUp"
@@ -95,11 +94,10 @@ class UpdateNoticeTest(OstrelTestCase):
     def popup_counter(self):
         return read_options(self.data).get("PopupIncData")
 
-    def assert_no_popup(self):
-        """Called once the start step has gone past the ping: a popup would be up at once."""
-        for _ in range(6):
-            self.assertEqual(popups(), [])
-            time.sleep(0.3)
+    def assert_no_popup(self, program):
+        """Waits for the end of the start step, which shows the popup when it is due."""
+        self.wait_start_step(program.main_window, START_STEP_DONE)
+        self.assertEqual(windows_of_class(POPUP_CLASS), [])
 
     def wait_popup(self):
         popup = wait_until(popups, "post-update popup")[0]
@@ -121,7 +119,7 @@ class UpdateNoticeTest(OstrelTestCase):
                 if shown:
                     self.wait_popup()
                 else:
-                    self.assert_no_popup()
+                    self.assert_no_popup(program)
                 self.assertEqual(self.popup_counter(), after)
                 self.quit_ostrel(program)
         self.assertEqual(server.other_requests, [])
@@ -135,7 +133,7 @@ class UpdateNoticeTest(OstrelTestCase):
                 program = self.start_ostrel(install=self.install(b"2.7.0", host, name=name[:7]))
                 # The error policy notes the failed ping when it drops it.
                 wait_until(lambda: "usage ping" in self.dropped_errors(), "failed ping noted")
-                self.assert_no_popup()
+                self.assert_no_popup(program)
                 self.assertIsNone(self.popup_counter())
                 self.quit_ostrel(program)
                 (self.data / "Ostrel.log").unlink()
@@ -153,7 +151,7 @@ class UpdateNoticeTest(OstrelTestCase):
         program = self.start_ostrel(install=self.install(b"2.7.1\r\n",
                                                          f"127.0.0.1:{server.port}"))
         wait_until(lambda: server.hits == 1, "usage ping")
-        self.assert_no_popup()
+        self.assert_no_popup(program)
         self.assertNotIn("PopupIncData", read_options(self.data))
         self.quit_ostrel(program)
 

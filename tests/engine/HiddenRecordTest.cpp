@@ -29,8 +29,9 @@ protected:
         options.Check_explorer = true;
         desktop.windows = {Window(7, "iexplore.exe", "IEFrame", "Naver"),
                            Window(8, "iexplore.exe", "IEFrame", "Daum"),
-                           Window(9, "notepad.exe", "Notepad", "memo")};
-        desktop.processes = {{7, {70, 1000}}, {8, {80, 2000}}, {9, {90, 3000}}};
+                           Window(9, "notepad.exe", "Notepad", "memo"),
+                           Window(10, "iexplore.exe", "IEFrame", "Nate")};
+        desktop.processes = {{7, {70, 1000}}, {8, {80, 2000}}, {9, {90, 3000}}, {10, {100, 4000}}};
         trigger.SetHiddenRecord(&record);
     }
     std::vector<THiddenWindow> Recorded() const {
@@ -46,17 +47,20 @@ protected:
 };
 
 TEST_F(HiddenRecord, AHideNotesWhatItTookDownAndTheShowDropsIt) {
-    EXPECT_EQ(Run(&TTrigger::SysHotKeyHotKey), (TEvents{"hide:7", "hide:8", "record:2"}));
-    EXPECT_EQ(Recorded(), (std::vector<THiddenWindow>{{7, {70, 1000}}, {8, {80, 2000}}}));
+    EXPECT_EQ(Run(&TTrigger::SysHotKeyHotKey),
+              (TEvents{"hide:7", "hide:8", "hide:10", "record:3"}));
+    EXPECT_EQ(Recorded(),
+              (std::vector<THiddenWindow>{{7, {70, 1000}}, {8, {80, 2000}}, {10, {100, 4000}}}));
 
     // The watcher's catch joins the record once; a window whose process is gone does not.
     trigger.NoteHidden(9);
     trigger.NoteHidden(9);
     trigger.NoteHidden(7);
     trigger.NoteHidden(42);
-    EXPECT_EQ(Recorded().size(), 3u);
+    EXPECT_EQ(Recorded().size(), 4u);
 
-    EXPECT_EQ(Run(&TTrigger::SysHotKeyHotKey), (TEvents{"show:7", "show:8", "record-removed"}));
+    EXPECT_EQ(Run(&TTrigger::SysHotKeyHotKey),
+              (TEvents{"show:7", "show:8", "show:10", "record-removed"}));
     EXPECT_FALSE(record.text);
     trigger.NoteHidden(9); // shown: nothing to note
     EXPECT_FALSE(record.text);
@@ -65,10 +69,10 @@ TEST_F(HiddenRecord, AHideNotesWhatItTookDownAndTheShowDropsIt) {
 TEST_F(HiddenRecord, AtStartOnlyWindowsOfTheSameProcessesComeBack) {
     record.text = FormatHiddenRecord({{7, {70, 1000}},    // same process: shown
                                       {8, {80, 1999}},    // id reused by a newer process
-                                      {9, {90, 3000}},    // same process: shown
+                                      {10, {100, 4000}},  // same process: shown
                                       {11, {110, 500}}}); // gone
     EXPECT_EQ(Run(&TTrigger::RestoreWindowsLeftHidden),
-              (TEvents{"show:7", "show:9", "record-removed"}));
+              (TEvents{"show:7", "show:10", "record-removed"}));
     EXPECT_TRUE(trigger.WindowsShown());
     // Nothing left to bring back at the next start.
     EXPECT_EQ(Run(&TTrigger::RestoreWindowsLeftHidden), TEvents{});
@@ -78,6 +82,67 @@ TEST_F(HiddenRecord, TheTaskbarChoiceBringsThemBackMinimized) {
     options.ShowStateRadio2 = true;
     record.text = FormatHiddenRecord({{7, {70, 1000}}});
     EXPECT_EQ(Run(&TTrigger::RestoreWindowsLeftHidden), (TEvents{"min:7", "record-removed"}));
+}
+
+// The window commands of an event log, without the record's and the tray's events.
+TEvents WindowCommands(const TEvents& events) {
+    TEvents commands;
+    for (const std::string& event : events)
+        if (event.starts_with("show:") || event.starts_with("min:") || event.starts_with("top:"))
+            commands.push_back(event);
+    return commands;
+}
+
+// A run hides, is killed, and the next start brings the windows back: it must show what the
+// killed run's next show would have shown, in the same way and order, and nothing else.
+TEST(HiddenRecordRestart, ShowsExactlyWhatTheNextShowWouldHaveShown) {
+    const std::vector<TWindowEntry> windows{
+        Window(1, "msnmsgr.exe", "IMWindowClass", "철수"),     // chat: shown last, raised
+        Window(2, "kmplayer.exe", "KMPlayerWnd", "movie.avi"), // player
+        Window(3, "kmplayer.exe", "MCIWndClass", "MCI command handling window"),
+        Window(4, "msnmsgr.exe", "MSNMain", "MSN Messenger"), // main window: hidden only
+        Window(5, "iexplore.exe", "IEFrame", "Socket test page"),
+        Window(6, "iexplore.exe", "IEFrame", "Naver"),
+        Window(7, "Ostrel.exe", "TApplication", "Glimra"), // the killed run's own window
+        Window(8, "notepad.exe", "Notepad", "memo"),       // no target
+    };
+    for (const bool taskbar : {false, true}) {
+        SCOPED_TRACE(taskbar ? "back on the taskbar" : "back on the desktop");
+        TTriggerRig killed;
+        killed.options.Check_Messenger = killed.options.Check_Player = true;
+        killed.options.Check_explorer = killed.options.Check_glimra = true;
+        killed.options.RadioChatWindow = true;
+        killed.options.ShowStateRadio2 = taskbar;
+        killed.desktop.windows = windows;
+        for (const TWindowEntry& window : windows)
+            killed.desktop.processes[window.handle] = {
+                static_cast<std::uint32_t>(window.handle * 10), window.handle};
+        TFakeHiddenRecord record{killed.events};
+        killed.trigger.SetHiddenRecord(&record);
+        killed.trigger.SysHotKeyHotKey();
+        const std::optional<std::string> left = record.text;
+        ASSERT_TRUE(left);
+        EXPECT_EQ(ParseHiddenRecord(*left).size(), 6u); // every target the hide took down
+
+        // What the next show of that run would have done.
+        killed.events.clear();
+        killed.trigger.SysHotKeyHotKey();
+        const TEvents nextShow = WindowCommands(killed.events);
+
+        TTriggerRig restarted;
+        restarted.options = killed.options;
+        restarted.desktop.windows = windows;
+        restarted.desktop.processes = killed.desktop.processes;
+        TFakeHiddenRecord startRecord{restarted.events};
+        startRecord.text = left;
+        restarted.trigger.SetHiddenRecord(&startRecord);
+        restarted.trigger.RestoreWindowsLeftHidden();
+
+        EXPECT_EQ(WindowCommands(restarted.events), nextShow);
+        EXPECT_EQ(nextShow, taskbar ? (TEvents{"min:1", "min:2", "min:6"})
+                                    : (TEvents{"show:2", "show:6", "show:1", "top:1"}));
+        EXPECT_EQ(restarted.events.back(), "record-removed");
+    }
 }
 
 } // namespace

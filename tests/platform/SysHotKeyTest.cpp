@@ -126,6 +126,14 @@ TEST(SysHotKeyTest, AKeyHeldByAnotherIsKeptButMarkedUnregistered) {
         ASSERT_EQ(hotKey.Count(), 2);
         EXPECT_TRUE(hotKey.IsRegistered(0));
         EXPECT_FALSE(hotKey.IsRegistered(1));
+        // What a window spy shows of the window: the key it holds, none for the refused one.
+        EXPECT_EQ(
+            reinterpret_cast<UINT_PTR>(GetPropW(hotKey.Handle(), L"HotKey0")),
+            static_cast<UINT_PTR>(MAKELONG(KeyA.virtualKey, ToSystemModifiers(KeyA.modifiers))));
+        EXPECT_EQ(GetPropW(hotKey.Handle(), L"HotKey1"), nullptr);
+        // Deleting the first moves the second down; still refused, still no property.
+        hotKey.Delete(0);
+        EXPECT_EQ(GetPropW(hotKey.Handle(), L"HotKey0"), nullptr);
     }
 }
 

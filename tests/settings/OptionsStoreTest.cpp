@@ -15,6 +15,7 @@
 #include "common/Errors.h"
 #include "common/FileIO.h"
 #include "common/IniProfile.h"
+#include "settings/ListFile.h"
 
 namespace glimra {
 namespace {
@@ -395,6 +396,73 @@ TEST_F(OptionsStoreTest, ALargeFileIsReadOncePerLoad) {
     // Compared whole, without printing ten megabytes on a failure.
     EXPECT_TRUE(ReadWholeFile(options_) ==
                 big + tail + AddedLines({"Check_sound", "chkCtrl1"}, "\r\n"));
+}
+
+// A close or the end of the session can come before the start step has loaded the options;
+// the model then holds the window's initial state (every box unchecked), which must never
+// reach the user's files.
+TEST_F(OptionsStoreTest, NothingIsSavedBeforeTheLoadHasRun) {
+    const TSettingsFiles files{options_, (dir_ / "Ostrel060216.dat").string(),
+                               (dir_ / "Ostrel060217.dat").string()};
+    const std::string userOptions = "[option]\r\nBeforeExcute=1\r\nCheck_sound=1\r\n";
+    const std::string userPrograms = ListFileBytes(kProgramListComponent, {"game.exe"}, 4);
+    const std::string userTitles = ListFileBytes(kTitleListComponent, {"뉴스"}, 7);
+    for (const bool filesThere : {false, true}) {
+        SCOPED_TRACE(filesThere ? "the user's files there" : "no files yet");
+        for (const std::string& path : {files.options, files.programList, files.titleList})
+            fs::remove(path);
+        if (filesThere) {
+            WriteFile(options_, userOptions);
+            WriteFileAtomically(files.programList, userPrograms);
+            WriteFileAtomically(files.titleList, userTitles);
+        }
+        TOptionsModel unloaded;
+        EXPECT_FALSE(unloaded.Loaded());
+        EXPECT_FALSE(SaveSettings(unloaded, files));
+        EXPECT_FALSE(SaveOptions(unloaded, files.options));
+        EXPECT_FALSE(SaveProgramList(unloaded, files.programList));
+        EXPECT_FALSE(SaveTitleList(unloaded, files.titleList));
+        const auto expected = [&](const std::string& bytes) {
+            return filesThere ? std::optional<std::string>(bytes) : std::nullopt;
+        };
+        EXPECT_EQ(ReadWholeFile(files.options), expected(userOptions));
+        EXPECT_EQ(ReadWholeFile(files.programList), expected(userPrograms));
+        EXPECT_EQ(ReadWholeFile(files.titleList), expected(userTitles));
+    }
+
+    // Loaded, the same model saves all three, and what was loaded comes back.
+    TOptionsModel model;
+    TRecorder recorder(model);
+    ApplyOptionValues(ReadOptionValues(options_, config_), model, recorder);
+    model.Engine().ProgramList = LoadListFile(files.programList);
+    model.Engine().TitleList = LoadListFile(files.titleList);
+    EXPECT_TRUE(model.Loaded());
+    fs::remove(files.programList);
+    EXPECT_TRUE(SaveSettings(model, files));
+    EXPECT_EQ(ReadIniValue(options_, "option", "Check_sound", "?"), "1");
+    EXPECT_EQ(ReadIniValue(options_, "option", "Check_Messenger", "?"), "1");
+    EXPECT_EQ(LoadListFile(files.programList), (std::vector<std::string>{"game.exe"}));
+    EXPECT_EQ(LoadListFile(files.titleList), (std::vector<std::string>{"뉴스"}));
+}
+
+// A load that an error stops halfway leaves later values at the window's initial state; saving
+// that would write them as the user's choice.
+TEST_F(OptionsStoreTest, ALoadCutShortByAnErrorCountsAsNotLoaded) {
+    class TFailingLists : public TRecorder {
+    public:
+        using TRecorder::TRecorder;
+        void LoadLists() override { throw TFileError("list file cannot be read", 5); }
+    };
+    WriteFile(options_, "[option]\r\nCheck_glimra=1\r\n");
+    const std::string before = *ReadWholeFile(options_);
+    TOptionsModel model;
+    TFailingLists hooks(model);
+    EXPECT_THROW(ApplyOptionValues(ReadOptionValues(options_, config_), model, hooks), TFileError);
+    EXPECT_FALSE(model.Loaded());
+    EXPECT_FALSE(
+        SaveSettings(model, {options_, (dir_ / "p.dat").string(), (dir_ / "t.dat").string()}));
+    EXPECT_EQ(ReadWholeFile(options_), before);
+    EXPECT_FALSE(fs::exists(dir_ / "p.dat"));
 }
 
 } // namespace

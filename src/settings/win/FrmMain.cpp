@@ -30,6 +30,13 @@ constexpr UINT kMousePeriodMs = 100;
 // How often a trigger key that another program holds is asked for again.
 constexpr UINT kHotKeyRetryMs = 3000;
 
+// How far the settings start step has come, as a property of this window that any window spy
+// shows: 1 once the options are loaded and the trigger key bound (or refused), 2 once the usage
+// ping and the post-update notice are settled as well. None before the step has run, or when
+// it stopped at an error.
+constexpr const wchar_t* kStartStepProperty = L"GlimraStartStep";
+enum TStartStepMark : UINT_PTR { kTriggerReady = 1, kStartStepDone = 2 };
+
 } // namespace
 
 Tfrm_main::Tfrm_main(TApplication& application, TTrayHost& trayHost, TSettingsLinks links,
@@ -50,6 +57,9 @@ Tfrm_main::Tfrm_main(TApplication& application, TTrayHost& trayHost, TSettingsLi
     params.exStyle = WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
     params.owner = application.Handle();
     Create(params);
+    // Its size and place from the start, not only from the tray's first open: whatever shows it
+    // first (another program, the system restoring a session) shows the window as designed.
+    SetClientSizeCentred(kClientWidth, kClientHeight);
     TOptionReactions& reactions = *this;
     options_.SetReactions(&reactions);
     FormCreate();
@@ -57,6 +67,7 @@ Tfrm_main::Tfrm_main(TApplication& application, TTrayHost& trayHost, TSettingsLi
 
 Tfrm_main::~Tfrm_main() {
     options_.SetReactions(nullptr);
+    RemovePropW(Handle(), kStartStepProperty);
 }
 
 void Tfrm_main::FormCreate() {
@@ -94,7 +105,9 @@ void Tfrm_main::StartTimerTimer() {
     trigger_->RestoreWindowsLeftHidden();
     trigger_->RegisterTriggerKey();
     WatchersFollowOptions();
+    SetPropW(Handle(), kStartStepProperty, reinterpret_cast<HANDLE>(kTriggerReady));
     PingAndPostUpdateNotice();
+    SetPropW(Handle(), kStartStepProperty, reinterpret_cast<HANDLE>(kStartStepDone));
 }
 
 // The last part of the start step. A ping that fails ends it before the notice, which then
@@ -125,11 +138,10 @@ void Tfrm_main::LoadOptions() {
     ShowOptions();
 }
 
-// The options, then the program list, then the title list; a failure stops the save there.
+// Before the start step has loaded the options, a close saves nothing and goes on (see
+// SaveSettings).
 void Tfrm_main::SaveOptions() {
-    glimra::SaveOptions(options_, OptionsFilePath());
-    SaveProgramList();
-    SaveTitleList();
+    SaveSettings(options_, {OptionsFilePath(), ProgramListFilePath(), TitleListFilePath()});
 }
 
 // A list file that is missing, damaged or unreadable gives an empty list; the start goes on.
@@ -152,13 +164,7 @@ void Tfrm_main::ShowList(TListView& list, const std::vector<std::string>& items,
 }
 
 void Tfrm_main::SaveProgramList() {
-    SaveListFile(ProgramListFilePath(), kProgramListComponent, options_.Engine().ProgramList,
-                 kProgramListImageIndex);
-}
-
-void Tfrm_main::SaveTitleList() {
-    SaveListFile(TitleListFilePath(), kTitleListComponent, options_.Engine().TitleList,
-                 kTitleListImageIndex);
+    glimra::SaveProgramList(options_, ProgramListFilePath());
 }
 
 // Adds a program by its executable's name; the file follows at once.
@@ -264,10 +270,6 @@ void Tfrm_main::CloseSettingsWindow() {
 }
 
 void Tfrm_main::OpenFromTray() {
-    if (!shownOnce_) {
-        SetClientSizeCentred(kClientWidth, kClientHeight);
-        shownOnce_ = true;
-    }
     BringToFront();
 }
 

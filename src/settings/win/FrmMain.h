@@ -94,7 +94,6 @@ private:
     // The user lists.
     void ShowLists();
     void SaveProgramList();
-    void SaveTitleList();
     void bntAddClick();
     void bntDeleteClick();
     void bnttitleAddClick();
@@ -176,7 +175,6 @@ private:
     std::unique_ptr<THiddenRecordFile> hiddenRecord_;
     std::unique_ptr<TMouseWatcher> mouseWatcher_;
     std::unique_ptr<TNewWindowWatcher> newWindowWatcher_;
-    bool shownOnce_ = false;
     TTimer StartTimer;
     TTimer NewWinDetectTimer;
     TTimer MouseDetectTimer;

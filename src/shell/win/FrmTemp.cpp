@@ -1,5 +1,7 @@
 #include "shell/win/FrmTemp.h"
 
+#include <memory>
+
 #include "settings/DataDirectory.h"
 #include "platform/UiFont.h"
 #include "settings/FirstRunNotice.h"
@@ -17,6 +19,11 @@ enum TTrayMenuItem : UINT {
     kItemHelp,         // N3
     kItemExit,         // X1
 };
+
+// The tray host's start step shows as the property "GlimraStartStep" of this window (value 1)
+// once the first-run check has run, its notice made if one is due, for whoever diagnoses a
+// start that seems to hang; the settings window keeps the same property for its own step.
+constexpr const wchar_t* kStartStepProperty = L"GlimraStartStep";
 
 } // namespace
 
@@ -40,6 +47,7 @@ Tfrm_temp::Tfrm_temp(HWND applicationWindow)
 
 Tfrm_temp::~Tfrm_temp() {
     RxTrayIcon.SetActive(false);
+    RemovePropW(Handle(), kStartStepProperty);
 }
 
 TMenuHolder Tfrm_temp::CreatePopupMenuItems() {
@@ -138,10 +146,20 @@ void Tfrm_temp::StartTimerTimer() {
 // A mark that cannot be written throws before the notice is made: a notice that could not be
 // marked as seen would come back at every start.
 void Tfrm_temp::FirstRunCheck() {
-    if (!ClaimFirstRunNotice(OptionsFilePath()))
-        return;
-    Tfrm_HotInfo notice(Handle());
-    notice.ShowModal();
+    std::unique_ptr<Tfrm_HotInfo> notice;
+    {
+        // Shown however the check ends, an error included: the step has run.
+        struct TMarkStepRun {
+            HWND window;
+            ~TMarkStepRun() {
+                SetPropW(window, kStartStepProperty, reinterpret_cast<HANDLE>(UINT_PTR{1}));
+            }
+        } mark{Handle()};
+        if (ClaimFirstRunNotice(OptionsFilePath()))
+            notice = std::make_unique<Tfrm_HotInfo>(Handle());
+    }
+    if (notice)
+        notice->ShowModal();
 }
 
 } // namespace glimra
