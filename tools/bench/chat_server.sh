@@ -37,8 +37,10 @@ start() {
 stop() { kill -TERM "$pid"; wait "$pid" 2>/dev/null || true; }
 rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
 
-# No rate limit: the benchmark measures the relay, not the flood guard.
-server=("$bin/glimra-chat-server" --listen 127.0.0.1:0 --rate 1000000 --burst 1000000)
+# No rate limit and no cap per address (every load client comes from 127.0.0.1): the benchmark
+# measures the relay, not the guards.
+server=("$bin/glimra-chat-server" --listen 127.0.0.1:0 --rate 1000000 --burst 1000000
+  --max-per-address 1000000)
 
 echo "== relay: lines delivered per second to 200 clients, 4 senders (median of $rounds rounds)"
 ours=()
@@ -60,7 +62,7 @@ awk -v o="$m_ours" -v b="$m_bare" 'BEGIN {
   r = o / b; printf "ratio %.2f (goal >= 0.7: %s)\n", r, (r >= 0.7 ? "met" : "NOT met") }'
 
 echo "== memory per idle client ($idle clients)"
-start server "$bin/glimra-chat-server" --listen 127.0.0.1:0
+start server "$bin/glimra-chat-server" --listen 127.0.0.1:0 --max-per-address 1000000
 before=$(rss_kb "$pid")
 mkfifo "$work/hold"
 "$bin/ChatLoad" --idle "$port" "$idle" <"$work/hold" >"$work/idle.out" &
