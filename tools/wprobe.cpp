@@ -430,6 +430,85 @@ int PrintForeground() {
     return kOk;
 }
 
+// A list view of another process: item count, top visible item, the selected items (comma
+// separated) and the extended window style in hexadecimal.
+int ListViewState(const wchar_t* hwndText) {
+    HWND list = nullptr;
+    if (!ParseHwnd(hwndText, list))
+        return kUsage;
+    if (!IsWindow(list))
+        return kNotFound;
+    std::string selected;
+    int index = -1;
+    while ((index = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(index),
+                                                  LVNI_SELECTED))) != -1)
+        selected += (selected.empty() ? "" : ",") + std::to_string(index);
+    char style[16] = {};
+    std::snprintf(style, sizeof(style), "%lx",
+                  static_cast<unsigned long>(GetWindowLongPtrW(list, GWL_EXSTYLE)));
+    WriteOut(std::to_string(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) + "\t" +
+             std::to_string(SendMessageW(list, LVM_GETTOPINDEX, 0, 0)) + "\t" + selected + "\t" +
+             style + "\n");
+    return kOk;
+}
+
+// Memory inside another process, for a message whose parameter points to a structure.
+class TRemoteBuffer {
+public:
+    TRemoteBuffer(HWND window, size_t size) : size_(size) {
+        DWORD processId = 0;
+        GetWindowThreadProcessId(window, &processId);
+        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+        if (process_)
+            address_ =
+                VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    }
+    TRemoteBuffer(const TRemoteBuffer&) = delete;
+    TRemoteBuffer& operator=(const TRemoteBuffer&) = delete;
+    ~TRemoteBuffer() {
+        if (address_)
+            VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+        if (process_)
+            CloseHandle(process_);
+    }
+    bool Write(const void* data) {
+        return address_ && WriteProcessMemory(process_, address_, data, size_, nullptr);
+    }
+    LPARAM Address() const { return reinterpret_cast<LPARAM>(address_); }
+
+private:
+    size_t size_;
+    HANDLE process_ = nullptr;
+    void* address_ = nullptr;
+};
+
+// Selects exactly the given items (comma separated) of a list view of another process.
+int ListViewSelect(const wchar_t* hwndText, const wchar_t* indexes) {
+    HWND list = nullptr;
+    if (!ParseHwnd(hwndText, list))
+        return kUsage;
+    if (!IsWindow(list))
+        return kNotFound;
+    TRemoteBuffer remote(list, sizeof(LVITEMW));
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED;
+    if (!remote.Write(&item))
+        return kNotFound;
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), remote.Address());
+    item.state = LVIS_SELECTED;
+    if (!remote.Write(&item))
+        return kNotFound;
+    for (const wchar_t* at = indexes; *at;) {
+        wchar_t* end = nullptr;
+        const unsigned long index = std::wcstoul(at, &end, 10);
+        if (end == at)
+            return kUsage;
+        SendMessageW(list, LVM_SETITEMSTATE, index, remote.Address());
+        at = *end == L',' ? end + 1 : end;
+    }
+    return ListViewState(hwndText);
+}
+
 int Usage() {
     std::fputs("usage: wprobe list | children HWND | set-text HWND TEXT | find CLASS [TITLE] | "
                "post-close HWND | show "
@@ -438,7 +517,7 @@ int Usage() {
                "answer TITLE ID | volume | set-volume N | rect HWND | text HWND | progress HWND | "
                "tray-icon HWND ID | tray-icon-remove HWND ID | broadcast-taskbar-created | "
                "hotkey-held VK [MODS] | foreground | prop HWND NAME | style HWND | "
-               "send HWND MSG WPARAM LPARAM\n",
+               "send HWND MSG WPARAM LPARAM | list-view HWND | list-view-select HWND I,J,...\n",
                stderr);
     return kUsage;
 }
@@ -507,6 +586,10 @@ int Run(int argc, wchar_t** argv) {
         return BroadcastTaskbarCreated();
     if (verb == L"foreground" && argc == 2)
         return PrintForeground();
+    if (verb == L"list-view" && argc == 3)
+        return ListViewState(argv[2]);
+    if (verb == L"list-view-select" && argc == 4)
+        return ListViewSelect(argv[2], argv[3]);
     return Usage();
 }
 

@@ -1,6 +1,7 @@
 """The settings window from the outside: its pages, its controls bound to the options, the user
 lists with their dialogs and files, and a hide that starts a program."""
 
+import struct
 import time
 import unittest
 
@@ -15,8 +16,32 @@ PLAYER = ("kmplayer.exe", "KMPlayerWnd", "movie.avi - player")
 MEMO = ("memo.exe", "Notepad", "memo-e2e")
 
 FIRST_RUN_DONE = {"BeforeExcute": "1"}
+LVM_ENSUREVISIBLE = 0x1013
+WS_EX_CLIENTEDGE = 0x200
 FIND_TITLE = "실행할 파일명, 파일들, 아무거나 선택해주세요"
 IDOK = 1
+
+
+def title_list_file(captions):
+    """A title list file as the list-file writer lays it out, with only the items' property:
+    what the reader takes from any earlier file."""
+    block = b"".join(struct.pack("<iiiii", 7, -1, -1, 0, 0) + bytes([len(c)]) + c.encode("cp949")
+                     for c in captions)
+    block = struct.pack("<ii", 8 + len(block), len(captions)) + block
+
+    def short(text):
+        return bytes([len(text)]) + text.encode("ascii")
+
+    stream = (b"TPF0" + short("TListView") + short("TitleList") + short("Items.Data") + b"\x0a" +
+              struct.pack("<i", len(block)) + block + b"\x00\x00")
+    return (b"\xff" + struct.pack("<H", 10) + b"TLISTVIEW\x00" + struct.pack("<H", 0x1030) +
+            struct.pack("<i", len(stream)) + stream)
+
+
+def list_view_state(hwnd):
+    """(item count, top visible item, selected items, extended style) of a list view."""
+    count, top, selected, style = wprobe("list-view", hex(hwnd)).rstrip("\n").split("\t")
+    return int(count), int(top), [int(i) for i in selected.split(",") if i], int(style, 16)
 
 
 class SettingsTest(OstrelTestCase):
@@ -139,11 +164,58 @@ class SettingsTest(OstrelTestCase):
                              and o, "options written")
         self.assertEqual(options["HideState"], "1")
         self.assertEqual(options["HideState_web"], "http://www.example.com/ 한글")
+        # The lists are written after the options.
         for name in ("Ostrel060216.dat", "Ostrel060217.dat"):
-            self.assertTrue((self.data / name).is_file(), name)
+            wait_until(lambda: (self.data / name).is_file(), name)
         self.assertFalse(window_states([settings.hwnd])[settings.hwnd].visible)
         self.assertTrue(program.running())
         self.assertTrue(windows_of_class("Tfrm_temp"))
+
+    def test_a_delete_keeps_the_other_selected_items_and_the_scroll_position(self):
+        (self.data / "Ostrel060217.dat").write_bytes(title_list_file([f"word {i}" for i in range(10)]))
+        self.start_ostrel(FIRST_RUN_DONE)
+        settings = self.open_settings()
+        lists = [c for c in controls_of(settings.hwnd) if c.cls == "SysListView32"]
+        self.assertEqual(len(lists), 2)
+        for user_list in lists:
+            self.assertFalse(list_view_state(user_list.hwnd)[3] & WS_EX_CLIENTEDGE, "sunken edge")
+        titles = lists[1].hwnd
+        wait_until(lambda: list_view_state(titles)[0] == 10, "title list loaded")
+        wprobe("list-view-select", hex(titles), "1,6,8")
+        # Scrolled down and back up so that item 3 is the top one: not at either end.
+        for item in (9, 3):
+            wprobe("post", hex(titles), hex(LVM_ENSUREVISIBLE), str(item), "0")
+        wait_until(lambda: list_view_state(titles)[1] == 3, "title list scrolled")
+
+        click(control(settings.hwnd, "삭제", "Button", 1))
+        wait_until(lambda: list_view_state(titles)[0] == 9, "first selected item deleted")
+        count, top, selected, _ = list_view_state(titles)
+        self.assertEqual(selected, [5, 7])
+        self.assertEqual(top, 3)
+        self.close_settings(settings)
+        self.assertNotIn(b"word 1", (self.data / "Ostrel060217.dat").read_bytes())
+
+    def test_an_address_that_will_not_be_opened_is_told_once(self):
+        self.start_ostrel(FIRST_RUN_DONE)
+        settings = self.open_settings()
+        edit = [c for c in controls_of(settings.hwnd) if c.cls.lower() == "edit"][0]
+        # A bare host name is opened: nothing to tell.
+        set_text(edit, "naver.com")
+        self.close_settings(settings)
+        self.assertEqual(read_options(self.data)["HideState_web"], "naver.com")
+
+        settings = self.open_settings()
+        set_text(edit, "naver")
+        post_close(settings.hwnd)
+        text = message_box_text("Glimra")
+        self.assertIn("주소: naver\r\n", text)
+        answer_message_box(IDOK, "Glimra")
+        # The close goes on; the address is kept as typed.
+        wait_until(lambda: read_options(self.data)["HideState_web"] == "naver", "options written")
+        self.assertFalse(window_states([settings.hwnd])[settings.hwnd].visible)
+
+        settings = self.open_settings()
+        self.close_settings(settings)
 
     def test_delete_without_selection_warns(self):
         self.start_ostrel(FIRST_RUN_DONE)
