@@ -8,7 +8,7 @@ import unittest
 from harness import (BM_CLICK, TCM_SETCURFOCUS, WM_COMMAND, OstrelTestCase, answer_message_box,
                      click, click_and_wait, control, control_now, controls_of, list_windows, message_box_text,
                      post_close, press_key_in, read_options, set_text, wait_until, window_states,
-                     windows_of_class, windows_path, wprobe)
+                     windows_of_class, windows_path, wprobe, xdotool)
 
 BYSTANDER = ("bystander.exe", "Notepad", "bystander-e2e")
 CHAT = ("msnmsgr.exe", "IMWindowClass", "chat-msn")
@@ -215,6 +215,29 @@ class SettingsTest(OstrelTestCase):
         self.assertFalse(window_states([settings.hwnd])[settings.hwnd].visible)
 
         settings = self.open_settings()
+        self.close_settings(settings)
+
+    def test_leaving_the_address_field_tells_about_a_refused_address(self):
+        self.start_ostrel(FIRST_RUN_DONE)
+        settings = self.open_settings()
+        edit = [c for c in controls_of(settings.hwnd) if c.cls.lower() == "edit"][0]
+        set_text(edit, "C:\\Windows\\notepad.exe")
+
+        def click_at(ctl):
+            left, top, right, bottom = ctl.rect
+            xdotool("mousemove", str((left + right) // 2), str((top + bottom) // 2), "click", "1")
+
+        # Nothing stands in the way of typing in the field; going to another control brings the
+        # message.
+        click_at(edit)
+        xdotool("key", "End")
+        xdotool("type", "x")
+        wait_until(lambda: control_now(settings.hwnd, edit).text == "C:\\Windows\\notepad.exex",
+                   "typed into the field")
+        click_at(control(settings.hwnd, "창만 감춤", "Button"))
+        self.assertIn("주소: C:\\Windows\\notepad.exex\r\n", message_box_text("Glimra"))
+        answer_message_box(IDOK, "Glimra")
+        # Told once: the close after it asks nothing.
         self.close_settings(settings)
 
     def test_delete_without_selection_warns(self):
