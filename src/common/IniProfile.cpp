@@ -1,5 +1,9 @@
 #include "common/IniProfile.h"
 
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
 #include "common/Cp949.h"
 #include "common/Errors.h"
 #include "common/Text.h"
@@ -38,10 +42,10 @@ size_t UnitOf(TTextEncoding encoding) {
 }
 
 bool IsAscii(std::string_view bytes) {
+    unsigned char any = 0; // no early exit, so that the compiler can take many bytes at once
     for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
 }
 
 std::string Decode(std::string_view bytes, TTextEncoding encoding) {
@@ -70,6 +74,19 @@ bool IsUnit(std::string_view bytes, size_t at, size_t unit, char c) {
 
 // Where the next line starts: after the first CR LF, LF or lone CR from `from` on.
 size_t NextLineStart(std::string_view bytes, size_t from, size_t unit) {
+    if (unit == 1) { // most files: two fast searches instead of a look at every byte
+        const size_t size = bytes.size();
+        const void* lf =
+            from < size ? std::memchr(bytes.data() + from, '\n', size - from) : nullptr;
+        size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - bytes.data()) : size;
+        if (const void* cr =
+                end > from ? std::memchr(bytes.data() + from, '\r', end - from) : nullptr)
+            end = static_cast<size_t>(static_cast<const char*>(cr) - bytes.data());
+        if (end == size)
+            return size;
+        const bool crLf = bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n';
+        return end + (crLf ? 2 : 1);
+    }
     for (size_t at = from; at < bytes.size(); at += unit) {
         if (IsUnit(bytes, at, unit, '\n'))
             return at + unit;
@@ -97,34 +114,43 @@ bool EndsLinesWithLf(std::string_view bytes, size_t unit) {
     return LineEndLength(first, unit) == unit && IsUnit(first, first.size() - unit, unit, '\n');
 }
 
+// Removes bytes of value 0x20 and below from both ends, without a copy.
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20)
+        text.remove_suffix(1);
+    return text;
+}
+
 bool IsComment(std::string_view trimmed) {
     return !trimmed.empty() && trimmed[0] == ';';
 }
 
 // "[name]" (blanks around allowed) → name; anything else is not a header.
-bool SectionName(std::string_view line, std::string& name) {
-    const std::string trimmed = TrimControl(line);
+bool SectionName(std::string_view line, std::string_view& name) {
+    const std::string_view trimmed = Trimmed(line);
     if (trimmed.size() < 2 || trimmed.front() != '[')
         return false;
     const size_t close = trimmed.find(']');
-    if (close == std::string::npos)
+    if (close == std::string_view::npos)
         return false;
-    name = TrimControl(std::string_view(trimmed).substr(1, close - 1));
+    name = Trimmed(trimmed.substr(1, close - 1));
     return true;
 }
 
 // The key of a "key=value" line; comments and lines without "=" have none.
-bool KeyOf(std::string_view line, std::string& key) {
-    const std::string trimmed = TrimControl(line);
+bool KeyOf(std::string_view line, std::string_view& key) {
+    const std::string_view trimmed = Trimmed(line);
     const size_t equals = trimmed.find('=');
-    if (IsComment(trimmed) || equals == std::string::npos)
+    if (IsComment(trimmed) || equals == std::string_view::npos)
         return false;
-    key = TrimControl(std::string_view(trimmed).substr(0, equals));
+    key = Trimmed(trimmed.substr(0, equals));
     return true;
 }
 
-std::string ValueOf(std::string_view keyLine) {
-    return TrimControl(keyLine.substr(keyLine.find('=') + 1));
+std::string_view ValueOf(std::string_view keyLine) {
+    return Trimmed(keyLine.substr(keyLine.find('=') + 1));
 }
 
 // Whether the first character that is not blank is "[": only such lines are decoded while a
@@ -139,116 +165,282 @@ bool StartsWithBracket(std::string_view bytes, size_t unit) {
     return false;
 }
 
-std::string Unquote(std::string value) {
+std::string_view Unquote(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
         return value.substr(1, value.size() - 2);
     return value;
 }
 
-std::string CutValue(const std::string& utf8) {
-    const std::string bytes = Utf8ToCp949(utf8);
+// A character never takes fewer CP949 bytes than UTF-8 ones, and never none: only a value
+// longer than the cut in UTF-8 needs converting, and then only its first characters.
+std::string CutValue(std::string_view utf8) {
+    if (utf8.size() <= kMaxValueBytes)
+        return std::string(utf8);
+    size_t characters = 0;
+    size_t end = 0;
+    for (; end < utf8.size(); ++end) {
+        const bool starts = (static_cast<unsigned char>(utf8[end]) & 0xC0) != 0x80;
+        if (starts && characters++ == kMaxValueBytes + 1)
+            break;
+    }
+    const std::string_view head = utf8.substr(0, end);
+    const std::string bytes = Utf8ToCp949(head);
     if (bytes.size() <= kMaxValueBytes)
-        return utf8;
+        return std::string(head);
     return Cp949ToUtf8(CutCp949(bytes, kMaxValueBytes));
+}
+
+uint64_t HashOf(std::string_view folded) {
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (const char c : folded)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return hash ^ (hash >> 29);
 }
 
 } // namespace
 
-TIniProfile::TIniProfile() : newLineEnd_("\r\n"), sections_(1) {}
+// ---- the line index ----
+
+namespace {
+
+constexpr unsigned kOffsetBits = 28;
+constexpr uint32_t kOffsetMask = (uint32_t{1} << kOffsetBits) - 1;
+static_assert(kMaxIniFileBytes < kOffsetMask);
+
+uint32_t TagOf(uint64_t hash) {
+    return static_cast<uint32_t>(hash >> 60) << kOffsetBits;
+}
+
+uint32_t OffsetOf(uint32_t slot) {
+    return (slot & kOffsetMask) - 1;
+}
+
+} // namespace
+
+uint32_t TIniProfile::TLineIndex::Find(std::string_view folded, const TNameAt& nameAt) const {
+    if (slots_.empty())
+        return kNone;
+    const uint64_t hash = HashOf(folded);
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+        const uint32_t entry = slots_[slot];
+        if ((entry & ~kOffsetMask) == TagOf(hash) && nameAt(OffsetOf(entry)) == folded)
+            return OffsetOf(entry);
+    }
+    return kNone;
+}
+
+void TIniProfile::TLineIndex::Add(uint32_t offset, std::string_view folded, const TNameAt& nameAt) {
+    if ((count_ + 1) * 4 > slots_.size() * 3)
+        Grow(nameAt);
+    const uint64_t hash = HashOf(folded);
+    const size_t mask = slots_.size() - 1;
+    size_t slot = hash & mask;
+    for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+        const uint32_t entry = slots_[slot];
+        if ((entry & ~kOffsetMask) == TagOf(hash) && nameAt(OffsetOf(entry)) == folded)
+            return;
+    }
+    slots_[slot] = TagOf(hash) | (offset + 1);
+    ++count_;
+}
+
+void TIniProfile::TLineIndex::Reserve(size_t names) {
+    if (count_ != 0)
+        return;
+    size_t size = 16;
+    while (size * 3 < names * 4)
+        size *= 2;
+    if (size > slots_.size())
+        slots_.assign(size, 0);
+}
+
+void TIniProfile::TLineIndex::Grow(const TNameAt& nameAt) {
+    std::vector<uint32_t> old(std::max<size_t>(16, slots_.size() * 2), 0);
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const uint32_t entry : old) {
+        if (entry == 0)
+            continue;
+        size_t slot = HashOf(nameAt(OffsetOf(entry))) & mask;
+        while (slots_[slot] != 0)
+            slot = (slot + 1) & mask;
+        slots_[slot] = entry;
+    }
+}
+
+// ---- lines ----
+
+// The bytes themselves where they are ASCII text, else their decoded copy.
+struct TIniProfile::TLineText {
+    std::string decoded;
+    std::string_view text;
+};
+
+size_t TIniProfile::Unit() const {
+    return UnitOf(encoding_);
+}
+
+TIniProfile::TLine TIniProfile::LineAt(uint32_t at) const {
+    const size_t next = NextLineStart(Text(), at, Unit());
+    std::string_view content = Text().substr(at, next - at);
+    content.remove_suffix(LineEndLength(content, Unit()));
+    return {content, static_cast<uint32_t>(next)};
+}
+
+TIniProfile::TLineText TIniProfile::TextOf(std::string_view content) const {
+    TLineText line;
+    if (encoding_ != TTextEncoding::kUtf16LeBom && IsAscii(content)) {
+        line.text = content;
+    } else {
+        line.decoded = Decode(content, encoding_);
+        line.text = line.decoded;
+    }
+    return line;
+}
+
+bool TIniProfile::IsHeader(const TLine& line, std::string* foldedName) const {
+    if (!StartsWithBracket(line.content, Unit()))
+        return false;
+    const TLineText text = TextOf(line.content);
+    std::string_view name;
+    if (!SectionName(text.text, name))
+        return false;
+    if (foldedName != nullptr)
+        *foldedName = FoldAscii(name);
+    return true;
+}
+
+// The line's bytes up to the first `stop`, when all of them are ASCII: then they read the same
+// whatever follows, and nothing after them needs to be looked at. Empty otherwise.
+std::string_view TIniProfile::AsciiHead(uint32_t at, char stop) const {
+    if (encoding_ == TTextEncoding::kUtf16LeBom)
+        return {};
+    const std::string_view text = Text();
+    for (size_t i = at; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == static_cast<unsigned char>(stop))
+            return text.substr(at, i + 1 - at);
+        if (c >= 0x80 || c == '\r' || c == '\n')
+            return {};
+    }
+    return {};
+}
+
+std::string TIniProfile::FoldedHeaderAt(uint32_t offset) const {
+    std::string_view name;
+    if (const std::string_view head = AsciiHead(offset, ']'); !head.empty()) {
+        SectionName(head, name);
+        return FoldAscii(name);
+    }
+    std::string folded;
+    IsHeader(LineAt(offset), &folded);
+    return folded;
+}
+
+std::string TIniProfile::FoldedKeyAt(uint32_t offset) const {
+    std::string_view key;
+    if (const std::string_view head = AsciiHead(offset, '='); !head.empty()) {
+        KeyOf(head, key);
+        return FoldAscii(key);
+    }
+    const TLineText line = TextOf(LineAt(offset).content);
+    KeyOf(line.text, key);
+    return FoldAscii(key);
+}
+
+// ---- the profile ----
+
+TIniProfile::TIniProfile() : newLineEnd_("\r\n") {}
 
 TIniProfile TIniProfile::FromBytes(std::string bytes) {
+    if (bytes.size() > kMaxIniFileBytes)
+        throw std::length_error("INI file too large");
     TIniProfile profile;
     profile.encoding_ = EncodingOf(bytes);
-    const size_t unit = UnitOf(profile.encoding_);
+    const size_t unit = profile.Unit();
     const size_t begin = BomOf(profile.encoding_).size();
-    const size_t end = bytes.size() - (bytes.size() - begin) % unit;
-    profile.oddByte_ = bytes.substr(end);
+    profile.textBegin_ = static_cast<uint32_t>(begin);
+    profile.textEnd_ = static_cast<uint32_t>(bytes.size() - (bytes.size() - begin) % unit);
     profile.read_ = std::move(bytes);
-    const std::string_view text = std::string_view(profile.read_).substr(0, end);
-    for (size_t at = begin; at < end;) {
-        const size_t next = NextLineStart(text, at, unit);
-        profile.AddLine({false, false, at, next - at});
-        at = next;
-    }
-    const bool lf = EndsLinesWithLf(text.substr(begin), unit);
+    const bool lf = EndsLinesWithLf(profile.Text().substr(begin), unit);
     profile.newLineEnd_ = profile.Encoded(lf ? "\n" : "\r\n");
     return profile;
-}
-
-void TIniProfile::AddLine(const TLine& line) {
-    std::string name;
-    if (StartsWithBracket(BytesOf(line), UnitOf(encoding_)) && SectionName(TextOf(line), name)) {
-        sectionIndex_.try_emplace(FoldAscii(name), sections_.size());
-        sections_.emplace_back();
-    }
-    sections_.back().lines.push_back(line);
-}
-
-std::string_view TIniProfile::BytesOf(const TLine& line) const {
-    return std::string_view(line.written ? written_ : read_).substr(line.offset, line.length);
-}
-
-std::string TIniProfile::TextOf(const TLine& line) const {
-    std::string_view bytes = BytesOf(line);
-    bytes.remove_suffix(LineEndLength(bytes, UnitOf(encoding_)));
-    return Decode(bytes, encoding_);
 }
 
 std::string TIniProfile::Encoded(std::string_view utf8) const {
     return Encode(utf8, encoding_);
 }
 
-TIniProfile::TLine TIniProfile::Stored(std::string_view bytes) {
-    const TLine line{true, false, written_.size(), bytes.size()};
-    written_ += bytes;
-    return line;
-}
-
-std::string TIniProfile::ToBytes() const {
-    std::string bytes(BomOf(encoding_));
-    bytes.reserve(read_.size() + written_.size() + newLineEnd_.size());
-    for (const TSection& section : sections_) {
-        for (const TLine& line : section.lines) {
-            bytes += BytesOf(line);
-            if (line.endAdded)
-                bytes += newLineEnd_;
-        }
-    }
-    bytes += oddByte_;
-    return bytes;
-}
-
-TIniProfile::TKeyIndex& TIniProfile::KeysOf(const TSection& section) const {
-    if (section.keys)
-        return *section.keys;
-    TKeyIndex& index = section.keys.emplace();
-    for (size_t i = 1; i < section.lines.size(); ++i) {
-        std::string key;
-        if (KeyOf(TextOf(section.lines[i]), key)) {
-            index.lines.try_emplace(FoldAscii(key), i);
-            index.keysEnd = i + 1;
-        }
+const TIniProfile::TLineIndex& TIniProfile::Sections() const {
+    TLineIndex& index = sections_;
+    if (sectionsIndexed_)
+        return index;
+    sectionsIndexed_ = true;
+    const auto nameAt = [this](uint32_t offset) { return FoldedHeaderAt(offset); };
+    std::string name;
+    for (uint32_t at = textBegin_; at < textEnd_;) {
+        const TLine line = LineAt(at);
+        if (IsHeader(line, &name))
+            index.Add(at, name, nameAt);
+        at = line.next;
     }
     return index;
 }
 
-const TIniProfile::TLine* TIniProfile::KeyLine(std::string_view section,
-                                               std::string_view key) const {
-    const auto found = sectionIndex_.find(FoldAscii(section));
-    if (found == sectionIndex_.end())
+// The section's state, made at its first lookup: its key lines indexed up to the next header.
+TIniProfile::TSection* TIniProfile::SectionOf(std::string_view section) const {
+    const std::string folded = FoldAscii(section);
+    if (const auto found = looked_.find(folded); found != looked_.end())
+        return &found->second;
+    const uint32_t header =
+        Sections().Find(folded, [this](uint32_t offset) { return FoldedHeaderAt(offset); });
+    if (header == kNone)
         return nullptr;
-    const TSection& lines = sections_[found->second];
-    const TKeyIndex& keys = KeysOf(lines);
-    const auto line = keys.lines.find(FoldAscii(key));
-    return line == keys.lines.end() ? nullptr : &lines.lines[line->second];
+    TSection& state = looked_[folded];
+    state.header = header;
+    state.keysEnd = LineAt(header).next;
+    // Every key line holds an "=", and with names of their own, takes some bytes: a cheap
+    // bound on the section's keys, without reading its lines twice.
+    const std::string_view rest = Text().substr(state.keysEnd);
+    state.keys.Reserve(
+        std::min(static_cast<size_t>(std::count(rest.begin(), rest.end(), '=')), rest.size() / 8));
+    const auto nameAt = [this](uint32_t offset) { return FoldedKeyAt(offset); };
+    for (uint32_t at = state.keysEnd; at < textEnd_;) {
+        const TLine line = LineAt(at);
+        if (IsHeader(line, nullptr))
+            break;
+        const TLineText text = TextOf(line.content);
+        std::string_view key;
+        if (KeyOf(text.text, key)) {
+            state.keys.Add(at, FoldAscii(key), nameAt);
+            state.keysEnd = line.next;
+        }
+        at = line.next;
+    }
+    return &state;
 }
 
 bool TIniProfile::Find(std::string_view section, std::string_view key, std::string& value) const {
-    const TLine* line = KeyLine(section, key);
-    if (line == nullptr)
+    const TSection* state = SectionOf(section);
+    if (state == nullptr)
         return false;
-    value = CutValue(Unquote(ValueOf(TextOf(*line))));
+    const std::string folded = FoldAscii(key);
+    for (const TWrittenLine& line : state->written) {
+        if (line.foldedKey == folded) {
+            value = CutValue(Unquote(ValueOf(Decode(line.bytes, encoding_))));
+            return true;
+        }
+    }
+    if (state->header == kNone)
+        return false;
+    const uint32_t at =
+        state->keys.Find(folded, [this](uint32_t offset) { return FoldedKeyAt(offset); });
+    if (at == kNone)
+        return false;
+    const TLineText line = TextOf(LineAt(at).content);
+    value = CutValue(Unquote(ValueOf(line.text)));
     return true;
 }
 
@@ -264,56 +456,100 @@ void TIniProfile::Write(std::string_view section, std::string_view key, std::str
     std::string current;
     if (Find(section, key, current) && current == value)
         return;
-    const std::string line = Encoded(std::string(key) + "=" + std::string(value));
-    TSection& target = SectionToWrite(section);
-    const TKeyIndex& keys = KeysOf(target);
-    if (const auto found = keys.lines.find(FoldAscii(key)); found != keys.lines.end())
-        ReplaceLine(target.lines[found->second], line);
-    else
-        InsertKey(target, key, line);
+    std::string line = Encoded(std::string(key) + "=" + std::string(value));
+    TSection& state = SectionToWrite(section);
+    const std::string folded = FoldAscii(key);
     changed_ = true;
-}
-
-// The new text keeps the old line's own line end.
-void TIniProfile::ReplaceLine(TLine& old, std::string_view text) {
-    const std::string_view bytes = BytesOf(old);
-    const std::string end(bytes.substr(bytes.size() - LineEndLength(bytes, UnitOf(encoding_))));
-    const bool endAdded = old.endAdded;
-    old = Stored(std::string(text) + end);
-    old.endAdded = endAdded;
+    for (TWrittenLine& written : state.written) {
+        if (written.foldedKey == folded) {
+            written.bytes = std::move(line);
+            return;
+        }
+    }
+    TWrittenLine written{folded, std::move(line)};
+    if (state.header != kNone) {
+        const uint32_t at =
+            state.keys.Find(folded, [this](uint32_t offset) { return FoldedKeyAt(offset); });
+        if (at != kNone) {
+            written.replaces = at;
+            written.replacedBytes = static_cast<uint32_t>(LineAt(at).content.size());
+        }
+    }
+    state.written.push_back(std::move(written));
 }
 
 TIniProfile::TSection& TIniProfile::SectionToWrite(std::string_view section) {
-    const auto [entry, added] = sectionIndex_.try_emplace(FoldAscii(section), sections_.size());
-    if (added) {
-        if (!sections_.back().lines.empty())
-            EndLine(sections_.back().lines.back());
-        sections_.emplace_back().lines.push_back(
-            Stored(Encoded("[" + std::string(section) + "]") + newLineEnd_));
+    if (TSection* state = SectionOf(section))
+        return *state;
+    const std::string folded = FoldAscii(section);
+    TSection& added = looked_[folded];
+    added.name = section;
+    added_.push_back(folded);
+    return added;
+}
+
+// Whether the text's last line lacks a line end: the only line that can, and it needs one
+// once another line follows it.
+bool TIniProfile::EndsOpen(std::string_view text) const {
+    return !text.empty() && LineEndLength(text, Unit()) == 0;
+}
+
+// The file as read with every written line in its place: replaced lines keep their own line
+// ends, added ones go after their section's last key line, added sections at the end, before
+// half a UTF-16 unit if the file ended in one.
+std::string TIniProfile::ToBytes() const {
+    struct TEdit {
+        uint32_t at;
+        uint32_t length;
+        std::string bytes;
+    };
+    std::vector<TEdit> edits;
+    for (const auto& [name, state] : looked_) {
+        if (state.header == kNone)
+            continue;
+        std::string inserted;
+        for (const TWrittenLine& line : state.written) {
+            if (line.replaces != kNone)
+                edits.push_back({line.replaces, line.replacedBytes, line.bytes});
+            else
+                inserted += line.bytes + newLineEnd_;
+        }
+        if (inserted.empty())
+            continue;
+        if (EndsOpen(Text().substr(0, state.keysEnd)))
+            inserted.insert(0, newLineEnd_);
+        edits.push_back({state.keysEnd, 0, std::move(inserted)});
     }
-    return sections_[entry->second];
-}
-
-// After the section's last key line, so that a comment or blank line closing the section stays
-// where it was; no key line comes later, so no index moves.
-void TIniProfile::InsertKey(TSection& section, std::string_view key, std::string_view line) {
-    TKeyIndex& keys = KeysOf(section);
-    EndLine(section.lines[keys.keysEnd - 1]);
-    const TLine stored = Stored(std::string(line) + newLineEnd_);
-    section.lines.insert(section.lines.begin() + static_cast<std::ptrdiff_t>(keys.keysEnd), stored);
-    keys.lines.emplace(FoldAscii(key), keys.keysEnd++);
-}
-
-// Only the file's last line can lack a line end; it needs one once another line follows.
-void TIniProfile::EndLine(TLine& line) const {
-    if (LineEndLength(BytesOf(line), UnitOf(encoding_)) == 0)
-        line.endAdded = true;
+    std::sort(edits.begin(), edits.end(),
+              [](const TEdit& a, const TEdit& b) { return a.at < b.at; });
+    std::string bytes;
+    bytes.reserve(read_.size() + newLineEnd_.size());
+    bytes += std::string_view(read_).substr(0, textBegin_);
+    uint32_t at = textBegin_;
+    for (const TEdit& edit : edits) {
+        bytes += Text().substr(at, edit.at - at);
+        bytes += edit.bytes;
+        at = edit.at + edit.length;
+    }
+    bytes += Text().substr(at);
+    for (const std::string& folded : added_) {
+        if (EndsOpen(std::string_view(bytes).substr(textBegin_)))
+            bytes += newLineEnd_;
+        const TSection& state = looked_.at(folded);
+        bytes += Encoded("[" + state.name + "]") + newLineEnd_;
+        for (const TWrittenLine& line : state.written)
+            bytes += line.bytes + newLineEnd_;
+    }
+    bytes += std::string_view(read_).substr(textEnd_);
+    return bytes;
 }
 
 TIniProfile LoadIniProfile(const std::string& path, const TFileReader& read) {
     TFileContents file = read(path);
     if (file.state == TFileState::kUnreadable)
         throw TFileError("cannot read '" + path + "'", 0, path);
+    if (file.bytes.size() > kMaxIniFileBytes)
+        throw TFileError("'" + path + "' is too large for an INI file", 0, path);
     return TIniProfile::FromBytes(std::move(file.bytes));
 }
 
