@@ -19,10 +19,14 @@ std::string ReadVersionText(const std::string& path) noexcept {
         const auto bytes = ReadWholeFile(path);
         if (!bytes)
             return {};
-        return TrimControl(JoinLinesWithCrLf(Cp949ToUtf8(*bytes)));
+        return VersionTextOfBytes(*bytes);
     } catch (...) {
         return {};
     }
+}
+
+std::string VersionTextOfBytes(std::string_view bytes) {
+    return TrimControl(JoinLinesWithCrLf(Cp949ToUtf8(bytes)));
 }
 
 std::string VersionFileBytes(const std::string& text) {

@@ -4,7 +4,9 @@
 #include <wininet.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
+#include <thread>
 
 #include "common/win/Handles.h"
 #include "common/win/WideText.h"
@@ -173,9 +175,10 @@ std::string InternetErrorText(DWORD code) {
 // request is over, so the program's own loop still sees it.
 class TWaiter {
 public:
-    enum class TResult { kDone, kAlive, kTimedOut };
+    enum class TResult { kDone, kAlive, kTimedOut, kCancelled };
 
-    explicit TWaiter(THttpWait wait) : pump_(wait == THttpWait::kPumpMessages) {}
+    TWaiter(THttpWait wait, const std::function<bool()>& cancelled)
+        : pump_(wait == THttpWait::kPumpMessages), cancelled_(cancelled) {}
     ~TWaiter() {
         if (quitCode_)
             PostQuitMessage(*quitCode_);
@@ -202,8 +205,12 @@ public:
             if (got != WAIT_OBJECT_0 + 2)
                 return TResult::kTimedOut;
             PumpAll();
+            if (Cancelled())
+                return TResult::kCancelled;
         }
     }
+
+    bool Cancelled() const { return cancelled_ && cancelled_(); }
 
 private:
     void PumpAll() {
@@ -212,34 +219,60 @@ private:
     }
 
     bool pump_;
+    const std::function<bool()>& cancelled_;
     std::optional<int> quitCode_;
 };
 
+bool IsRedirect(unsigned status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string Bytes(uint64_t count) {
+    return std::to_string(count) + " bytes";
+}
+
+// One hop of a request: the answer of one URL, or where it redirects to.
 class THttpRequest {
 public:
-    THttpRequest(const std::string& url, const THttpTimeouts& timeouts, THttpWait wait)
-        : url_(url), timeouts_(timeouts), waiter_(wait) {}
+    THttpRequest(const std::string& url, const THttpTimeouts& timeouts, THttpWait wait,
+                 const THttpLimits& limits, ULONGLONG deadline, const THttpStream& stream)
+        : url_(url), timeouts_(timeouts), limits_(limits), deadline_(deadline), stream_(stream),
+          waiter_(wait, stream.cancelled) {}
 
-    std::string Get() {
+    // The address a redirect points to, or nothing when the body went to the sink.
+    std::optional<std::string> Fetch() {
         OpenSession();
         Open();
         status_ = QueryStatus();
+        if (IsRedirect(status_))
+            return RedirectTarget();
         if (status_ >= 400)
             throw THttpError(Describe("answered with status " + std::to_string(status_)), status_);
         const std::optional<unsigned long long> announced = QueryContentLength();
-        std::string body = ReadBody();
-        if (announced && body.size() < *announced)
-            throw THttpError(Describe("the answer ended after " + std::to_string(body.size()) +
-                                      " of " + std::to_string(*announced) + " bytes"),
+        if (announced && *announced > limits_.maxBytes)
+            throw THttpError(Describe("announces " + Bytes(*announced) + ", more than the " +
+                                      Bytes(limits_.maxBytes) + " allowed"),
                              status_);
-        return body;
+        ReadBody();
+        if (announced && received_ < *announced)
+            throw THttpError(Describe("the answer ended after " + std::to_string(received_) +
+                                      " of " + Bytes(*announced)),
+                             status_);
+        return std::nullopt;
     }
 
+    uint64_t Received() const noexcept { return received_; }
+
     ~THttpRequest() {
-        // The request before the session that holds it; closing the session also takes any
-        // handle of a request abandoned before WinINet handed it over.
-        request_.reset();
-        session_.reset();
+        if (complete_) {
+            CloseHandles(std::move(request_), std::move(session_));
+            return;
+        }
+        // Closing a request whose announced body is not all read makes WinINet read the rest
+        // first, for as long as the server keeps sending: a server announcing a length it never
+        // reaches would hold this thread for good. The handles close on a thread of their own;
+        // the state they report to is reference-counted for just this.
+        std::thread(&CloseHandles, std::move(request_), std::move(session_)).detach();
     }
 
 private:
@@ -263,6 +296,36 @@ private:
         SetTimeoutOption(INTERNET_OPTION_RECEIVE_TIMEOUT, timeouts_.stall);
     }
 
+    // The request before the session that holds it; closing the session also takes any
+    // handle of a request abandoned before WinINet handed it over.
+    static void CloseHandles(TInternetHandle request, TInternetHandle session) noexcept {
+        request.reset();
+        session.reset();
+    }
+
+    ULONGLONG Left() const noexcept {
+        const ULONGLONG now = GetTickCount64();
+        return now >= deadline_ ? 0 : deadline_ - now;
+    }
+
+    [[noreturn]] void FailDeadline() const {
+        throw THttpError(Describe("not done within the " + std::to_string(WholeMs()) +
+                                  " ms the whole request may take"),
+                         status_);
+    }
+
+    long long WholeMs() const noexcept {
+        return limits_.whole.count() > 0 ? limits_.whole.count()
+                                         : (timeouts_.connect + timeouts_.stall).count();
+    }
+
+    void CheckDeadlineAndCancel() const {
+        if (Left() == 0)
+            FailDeadline();
+        if (waiter_.Cancelled())
+            throw THttpError(Describe("cancelled"), status_);
+    }
+
     void SetTimeoutOption(DWORD option, std::chrono::milliseconds value) {
         DWORD ms = Milliseconds(value);
         InternetSetOptionW(session_.get(), option, &ms, sizeof(ms));
@@ -274,14 +337,22 @@ private:
     }
 
     // Waits for the pending operation. The time allowed runs afresh whenever the server shows
-    // life; before a connection stands it is the connect time-out, after it the stall time-out.
+    // life; before a connection stands it is the connect time-out, after it the stall time-out;
+    // and never past the whole request's deadline.
     void AwaitCompletion(const char* step) {
         for (;;) {
             const auto allowed = state_->Connected() ? timeouts_.stall : timeouts_.connect;
+            const ULONGLONG left = Left();
+            const bool deadlineFirst = left <= static_cast<ULONGLONG>(Milliseconds(allowed));
             const TWaiter::TResult got =
-                waiter_.Wait(state_->Done(), state_->Alive(), Milliseconds(allowed));
+                waiter_.Wait(state_->Done(), state_->Alive(),
+                             deadlineFirst ? static_cast<DWORD>(left) : Milliseconds(allowed));
             if (got == TWaiter::TResult::kDone)
                 break;
+            if (got == TWaiter::TResult::kCancelled)
+                throw THttpError(Describe(std::string(step) + ": cancelled"), status_);
+            if (got == TWaiter::TResult::kTimedOut && deadlineFirst)
+                FailDeadline();
             if (got == TWaiter::TResult::kTimedOut)
                 throw THttpError(Describe(std::string(step) + ": no answer within " +
                                           std::to_string(allowed.count()) + " ms"),
@@ -293,8 +364,10 @@ private:
 
     void Open() {
         const std::wstring url = Utf8ToWide(url_);
+        // Redirects are followed by hand, so that their number and scheme can be held.
         const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
-                            INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_NO_UI;
+                            INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_NO_UI |
+                            INTERNET_FLAG_NO_AUTO_REDIRECT;
         state_->BeginOperation();
         HINTERNET handle =
             InternetOpenUrlW(session_.get(), url.c_str(), nullptr, 0, flags, state_.Context());
@@ -320,6 +393,20 @@ private:
                             &status, &size, nullptr))
             Fail("no HTTP status", GetLastError());
         return status;
+    }
+
+    // The redirect's target, made absolute against this request's address.
+    std::string RedirectTarget() {
+        wchar_t location[2048] = {};
+        DWORD size = sizeof(location) - sizeof(wchar_t);
+        if (!HttpQueryInfoW(request_.get(), HTTP_QUERY_LOCATION, location, &size, nullptr))
+            throw THttpError(Describe("redirects without a usable Location"), status_);
+        const std::wstring base = Utf8ToWide(url_);
+        wchar_t combined[2048] = {};
+        DWORD length = ARRAYSIZE(combined);
+        if (!InternetCombineUrlW(base.c_str(), location, combined, &length, ICU_NO_ENCODE))
+            throw THttpError(Describe("redirects to an address that cannot be read"), status_);
+        return WideToUtf8(std::wstring_view(combined, length));
     }
 
     std::optional<unsigned long long> QueryContentLength() {
@@ -373,34 +460,79 @@ private:
         return state_->read;
     }
 
-    std::string ReadBody() {
-        std::string body;
+    void ReadBody() {
         for (;;) {
+            CheckDeadlineAndCancel();
             const DWORD available = AwaitAvailable();
             if (available == 0)
-                return body;
+                break;
             const DWORD got = ReadAvailable(available);
             if (got == 0)
-                return body;
-            body.append(state_->buffer, got);
+                break;
+            if (got > limits_.maxBytes - received_)
+                throw THttpError(
+                    Describe("the body goes on past the " + Bytes(limits_.maxBytes) + " allowed"),
+                    status_);
+            received_ += got;
+            stream_.sink(std::string_view(state_->buffer, got));
         }
+        complete_ = true;
     }
 
     std::string url_;
     THttpTimeouts timeouts_;
+    THttpLimits limits_;
+    ULONGLONG deadline_;
+    const THttpStream& stream_;
     TWaiter waiter_;
     TStateRef state_;
     unsigned status_ = 0;
+    uint64_t received_ = 0;
+    bool complete_ = false; // the whole body was read
     // Declared last: closed first, while the state is still held.
     TInternetHandle session_;
     TInternetHandle request_;
 };
 
+bool IsWebScheme(const std::string& url) {
+    const std::wstring wide = Utf8ToWide(url);
+    URL_COMPONENTSW parts{};
+    parts.dwStructSize = sizeof(parts);
+    parts.dwSchemeLength = 1; // asks for the scheme without copying anything
+    if (!InternetCrackUrlW(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &parts))
+        return false;
+    return parts.nScheme == INTERNET_SCHEME_HTTP || parts.nScheme == INTERNET_SCHEME_HTTPS;
+}
+
 } // namespace
 
-std::string HttpGet(const std::string& url, const THttpTimeouts& timeouts, THttpWait wait) {
-    THttpRequest request(url, timeouts, wait);
-    return request.Get();
+uint64_t HttpGetInto(const std::string& url, const THttpTimeouts& timeouts, THttpWait wait,
+                     const THttpLimits& limits, const THttpStream& stream) {
+    const auto whole = limits.whole.count() > 0 ? limits.whole : timeouts.connect + timeouts.stall;
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(whole.count());
+    std::string current = url;
+    for (unsigned redirects = 0;; ++redirects) {
+        if (!IsWebScheme(current))
+            throw THttpError("GET " + current + ": not an http or https address", 0);
+        THttpRequest request(current, timeouts, wait, limits, deadline, stream);
+        const std::optional<std::string> target = request.Fetch();
+        if (!target)
+            return request.Received();
+        if (redirects == limits.maxRedirects)
+            throw THttpError("GET " + url + ": more than " + std::to_string(limits.maxRedirects) +
+                                 " redirects",
+                             0);
+        current = *target;
+    }
+}
+
+std::string HttpGet(const std::string& url, const THttpTimeouts& timeouts, THttpWait wait,
+                    const THttpLimits& limits) {
+    std::string body;
+    THttpStream stream;
+    stream.sink = [&body](std::string_view piece) { body.append(piece); };
+    HttpGetInto(url, timeouts, wait, limits, stream);
+    return body;
 }
 
 } // namespace glimra

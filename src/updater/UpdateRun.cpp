@@ -95,40 +95,85 @@ std::optional<TCommitRecord> ParseRecord(std::string_view text) {
     return record;
 }
 
-std::optional<TManifest> FetchCheckedManifest(const TRunPorts& ports,
-                                              const std::string& serverVersion,
-                                              const std::vector<TListedFile>& files) {
-    const auto bytes = ports.server.Get("manifest.txt");
-    if (!bytes)
-        return std::nullopt;
-    const auto signature = ports.server.Get("manifest.sig");
-    if (!signature || !ports.signature.Verify(*bytes, *signature))
-        return std::nullopt;
-    auto manifest = ParseManifest(Cp949ToUtf8(*bytes));
-    if (!manifest || !ManifestCoversRelease(*manifest, serverVersion, files))
-        return std::nullopt;
-    return manifest;
+// A refusal on the way to the commit, with its reason.
+class TRefusal : public TGlimraError {
+public:
+    using TGlimraError::TGlimraError;
+};
+
+// A note must not turn a refusal into an escaping error.
+void NoteQuietly(TRunWatch& watch, const std::string& reason) {
+    try {
+        watch.Note(reason);
+    } catch (const std::exception&) {
+    }
 }
 
-// Downloads every file into the staging folder and checks it against the manifest.
-bool StageFiles(const TRunPorts& ports, const std::vector<TListedFile>& files,
+// The text for a log line: control bytes as \xNN.
+std::string Printable(const std::string& text) {
+    static const char* const digits = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+TManifest FetchCheckedManifest(const TRunPorts& ports, const std::string& serverVersion,
+                               const std::vector<TListedFile>& files) {
+    const std::string bytes = ports.server.Get("manifest.txt", kManifestMaxBytes);
+    const std::string signature = ports.server.Get("manifest.sig", kSignatureMaxBytes);
+    if (!ports.signature.Verify(bytes, signature))
+        throw TRefusal("manifest.sig does not verify over manifest.txt with the release key");
+    auto manifest = ParseManifest(Cp949ToUtf8(bytes));
+    if (!manifest)
+        throw TRefusal("manifest.txt cannot be read");
+    if (!ManifestCoversRelease(*manifest, serverVersion, files))
+        throw TRefusal("manifest.txt is not the manifest of version \"" + Printable(serverVersion) +
+                       "\" with the listed files and sizes");
+    return *manifest;
+}
+
+void CheckStagedFile(const TRunPorts& ports, const TListedFile& file, const TManifestEntry& entry) {
+    const auto facts = ports.folder.Facts(Staged(file.savedName));
+    if (!facts)
+        throw TRefusal(file.name + ": the downloaded file cannot be read");
+    if (facts->size != entry.size)
+        throw TRefusal(file.name + ": " + std::to_string(facts->size) +
+                       " bytes downloaded, the manifest gives " + std::to_string(entry.size));
+    if (facts->sha256 != entry.sha256)
+        throw TRefusal(file.name + ": SHA-256 " + facts->sha256 + ", the manifest gives " +
+                       entry.sha256);
+}
+
+// Downloads every file into the staging folder and checks it against the manifest. Throws
+// the reason of the first failure.
+void StageFiles(const TRunPorts& ports, const std::vector<TListedFile>& files,
                 const TManifest& manifest) {
     const int count = static_cast<int>(files.size());
     int64_t totalDone = 0;
     for (int k = 0; k < count; ++k) {
         const TListedFile& file = files[k];
-        ports.view.BeginFile(k + 1, count, file.name, file.size);
-        if (!ports.server.Download(file.name, kStagingFolder))
-            return false;
-        const auto facts = ports.folder.Facts(Staged(file.savedName));
         const TManifestEntry* entry = FindManifestEntry(manifest, file.name);
-        if (!facts || entry == nullptr || facts->size != file.size || facts->size != entry->size ||
-            facts->sha256 != entry->sha256)
-            return false;
+        if (entry == nullptr || entry->size != file.size)
+            throw TRefusal(file.name + ": not in the manifest with its listed size");
+        ports.view.BeginFile(k + 1, count, file.name, file.size);
+        try {
+            ports.server.Download(file.name, kStagingFolder, entry->size, ports.view);
+        } catch (const std::exception& error) {
+            throw TRefusal(file.name + ": " + error.what());
+        }
+        CheckStagedFile(ports, file, *entry);
         totalDone += file.size;
         ports.view.SetTotalDone(totalDone);
     }
-    return true;
 }
 
 // Puts every staged file in place, the installed one of the same name renamed aside first.
@@ -208,7 +253,7 @@ void RemoveOldFiles(TProgramFolder& folder, const TCommitRecord& record) {
 }
 
 // Replaces the installed files with the staged ones; on a failure puts the old ones back.
-TRunOutcome Commit(TProgramFolder& folder, const std::vector<TListedFile>& files,
+TRunOutcome Commit(TRunWatch& watch, TProgramFolder& folder, const std::vector<TListedFile>& files,
                    const std::string& serverVersion) {
     TCommitRecord record{serverVersion, {}};
     try {
@@ -219,20 +264,54 @@ TRunOutcome Commit(TProgramFolder& folder, const std::vector<TListedFile>& files
             record.files.push_back({file.savedName, folder.Exists(file.savedName)});
         }
         folder.Write(kCommitRecord, RecordText(record));
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         folder.RemoveFolder(kStagingFolder);
+        NoteQuietly(watch, std::string("the commit record cannot be written: ") + error.what());
         return TRunOutcome::kRefused;
     }
     try {
         Install(folder, record);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // When the undo is incomplete the record stays, and the next start finishes the run.
-        if (RollBack(folder, record))
-            CloseRecord(folder);
+        const bool undone = RollBack(folder, record) && CloseRecord(folder);
+        NoteQuietly(watch, std::string("installing failed: ") + error.what() +
+                               (undone ? "; the old files are back"
+                                       : "; not every old file could be put back, the next "
+                                         "start finishes the installation"));
         return TRunOutcome::kRefused;
     }
     RemoveOldFiles(folder, record);
     return TRunOutcome::kInstalled;
+}
+
+// Commits unless the run has been given up meanwhile.
+TRunOutcome CommitUnlessGivenUp(const TRunPorts& ports, const std::vector<TListedFile>& files,
+                                const std::string& serverVersion) {
+    if (!ports.watch.BeginCommit()) {
+        ports.folder.RemoveFolder(kStagingFolder);
+        NoteQuietly(ports.watch, "given up before installing: nothing installed");
+        return TRunOutcome::kRefused;
+    }
+    struct TCommitEnd {
+        TRunWatch& watch;
+        ~TCommitEnd() { watch.EndCommit(); }
+    } end{ports.watch};
+    return Commit(ports.watch, ports.folder, files, serverVersion);
+}
+
+const char* ProblemText(TFileListProblem problem) {
+    switch (problem) {
+    case TFileListProblem::kOddItemCount:
+        return "filelist.ini has an odd number of items";
+    case TFileListProblem::kSizeNotInteger:
+        return "filelist.ini has a size that is not a whole number";
+    case TFileListProblem::kForbiddenName:
+        return "filelist.ini names a file outside the program folder, a device, one of the "
+               "updater's own names, or one file twice";
+    case TFileListProblem::kNone:
+        break;
+    }
+    return "filelist.ini is usable";
 }
 
 // Without a record no installed file was replaced by a finished check; an old file whose
@@ -295,29 +374,57 @@ TRunOutcome RunUpdate(const TRunPorts& ports, const std::string& serverVersion) 
     TFileList list;
     bool staging = false; // whether this run has begun to use the staging folder
     try {
-        list = ParseFileList(Cp949ToUtf8(ports.server.Get("filelist.ini").value_or("")));
-        if (list.problem != TFileListProblem::kNone)
-            return TRunOutcome::kStopped;
-        if (list.files.empty())
-            return TRunOutcome::kNothing;
-        ports.view.SetTotalMaximum(static_cast<int32_t>(list.totalSize));
-        const auto manifest = FetchCheckedManifest(ports, serverVersion, list.files);
-        // A record that the last start could not settle holds a run that is not over yet.
-        if (!manifest || ports.folder.Exists(kCommitRecord))
+        if (const auto problem = VersionTextProblem(serverVersion)) {
+            NoteQuietly(ports.watch, *problem);
             return TRunOutcome::kRefused;
+        }
+        std::string listText;
+        try {
+            listText = ports.server.Get("filelist.ini", kFileListMaxBytes);
+        } catch (const std::exception& error) {
+            NoteQuietly(ports.watch, std::string("no file list: ") + error.what());
+            return TRunOutcome::kNothing;
+        }
+        list = ParseFileList(Cp949ToUtf8(listText));
+        if (list.problem != TFileListProblem::kNone) {
+            NoteQuietly(ports.watch, ProblemText(list.problem));
+            return TRunOutcome::kStopped;
+        }
+        if (list.files.empty()) {
+            NoteQuietly(ports.watch, "filelist.ini lists no file");
+            return TRunOutcome::kNothing;
+        }
+        ports.view.SetTotalMaximum(static_cast<int32_t>(list.totalSize));
+        const TManifest manifest = FetchCheckedManifest(ports, serverVersion, list.files);
+        // A record that the last start could not settle holds a run that is not over yet.
+        if (ports.folder.Exists(kCommitRecord))
+            throw TRefusal("the last update is not settled yet (update.staging\\commit)");
         staging = true;
         ports.folder.RemoveFolder(kStagingFolder);
         ports.folder.CreateFolder(kStagingFolder);
-        if (!StageFiles(ports, list.files, *manifest)) {
-            ports.folder.RemoveFolder(kStagingFolder);
-            return TRunOutcome::kRefused;
-        }
-    } catch (const std::exception&) {
+        StageFiles(ports, list.files, manifest);
+    } catch (const std::exception& error) {
         if (staging)
             ports.folder.RemoveFolder(kStagingFolder);
+        NoteQuietly(ports.watch, error.what());
         return TRunOutcome::kRefused;
     }
-    return Commit(ports.folder, list.files, serverVersion);
+    return CommitUnlessGivenUp(ports, list.files, serverVersion);
+}
+
+std::optional<std::string> VersionTextProblem(const std::string& serverVersion) {
+    std::string stored;
+    try {
+        stored = VersionTextOfBytes(VersionFileBytes(serverVersion));
+    } catch (const std::exception&) {
+        return "the version text \"" + Printable(serverVersion) +
+               "\" cannot be written in code page 949";
+    }
+    if (UpdateDue(stored, serverVersion))
+        return "the version text \"" + Printable(serverVersion) +
+               "\" would not read back as it is from version.ini (a byte that is not code page "
+               "949, or a NUL): refused, or every start would update again";
+    return std::nullopt;
 }
 
 void RecoverInterruptedUpdate(TProgramFolder& folder) {

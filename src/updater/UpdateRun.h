@@ -54,18 +54,30 @@ public:
     virtual void Write(const std::string& name, std::string_view bytes) = 0;
 };
 
-// The update server below its base URL.
+// What each kind of answer may hold at most; a longer one is refused while it arrives, so a
+// server cannot make the updater keep more. A listed file may hold exactly the size its signed
+// manifest gives.
+inline constexpr uint64_t kVersionTextMaxBytes = 4 * 1024;
+inline constexpr uint64_t kFileListMaxBytes = 256 * 1024;
+inline constexpr uint64_t kManifestMaxBytes = 256 * 1024;
+inline constexpr uint64_t kSignatureMaxBytes = 4 * 1024;
+
+class TDownloadView;
+
+// The update server below its base URL. Both calls throw a std::exception whose text says why
+// (no connection, the status, a size beyond the cap, a time-out, a cancel).
 class TReleaseServer {
 public:
     virtual ~TReleaseServer() = default;
     // GET of base URL + name: the body's bytes, unchanged (the run checks the manifest's
-    // signature over them and reads the texts as code page 949); nothing on any failure (no
-    // connection, status 400 or above, time-out, a body shorter than announced).
-    virtual std::optional<std::string> Get(const std::string& name) = 0;
+    // signature over them and reads the texts as code page 949), at most maxBytes of them.
+    virtual std::string Get(const std::string& name, uint64_t maxBytes) = 0;
     // Downloads base URL + name into the folder (relative to the program directory) under
-    // ExtractUrlFileName of the URL; false on any failure. Progress goes to the download
-    // window on its own way (WM_DOWNLOADPROGRESS).
-    virtual bool Download(const std::string& name, const std::string& folder) = 0;
+    // ExtractUrlFileName of the URL; the file must be exactly size bytes long, and the transfer
+    // is refused as soon as it passes that. Progress goes to view.FileProgress. A failed
+    // download leaves no file behind.
+    virtual void Download(const std::string& name, const std::string& folder, int64_t size,
+                          TDownloadView& view) = 0;
 };
 
 // Verifies "manifest.sig" (base64 text, as fetched) over the manifest's exact bytes with the
@@ -88,6 +100,22 @@ public:
     // Bytes of the files done so far (their listed sizes); progressTotal shows it plus the
     // current file's progress.
     virtual void SetTotalDone(int64_t totalDone) = 0;
+    // Bytes of the current file received so far: progressFile, and progressTotal with it.
+    virtual void FileProgress(int64_t received) = 0;
+};
+
+// Whoever watches the run: the log of its refusals, and the one moment it can no longer be
+// abandoned (while the installed files are being replaced).
+class TRunWatch {
+public:
+    virtual ~TRunWatch() = default;
+    // Why the run refused, stopped or found nothing to do, in words for a log.
+    virtual void Note(const std::string& reason) = 0;
+    // Before the first installed file is touched: false when the run has been given up (its
+    // deadline passed, the window was closed), and then nothing is touched. After true, the run
+    // is not given up until EndCommit.
+    virtual bool BeginCommit() = 0;
+    virtual void EndCommit() = 0;
 };
 
 enum class TRunOutcome {
@@ -104,6 +132,7 @@ struct TRunPorts {
     TReleaseServer& server;
     TSignatureCheck& signature;
     TDownloadView& view;
+    TRunWatch& watch;
 };
 
 // One download run for the server's version text (already trimmed, UTF-8). In order: the file
@@ -113,9 +142,17 @@ struct TRunPorts {
 // its size and hash; the commit record; each installed file renamed aside and the staged one
 // moved in; the version file (a failure in this or the moves puts every old file back and
 // gives kRefused); the old files, the record and the staging folder removed.
-// Refuses while a commit record that the last start could not settle is still there. Never
-// throws a std::exception (TGlimraError included); it never catches anything else.
+// Refuses while a commit record that the last start could not settle is still there, and
+// refuses a version text that the version file cannot hold as it is (VersionTextProblem).
+// Every outcome but kInstalled is noted with its reason. Never throws a std::exception
+// (TGlimraError included); it never catches anything else.
 TRunOutcome RunUpdate(const TRunPorts& ports, const std::string& serverVersion);
+
+// Why the server's version text (UTF-8, trimmed) cannot be stored in the version file as it is,
+// or nothing when it can: the version file must read back equal to it, or every later start
+// would update again. A byte that is not code page 949 (it arrives as U+FFFD) or a NUL byte is
+// such a text.
+std::optional<std::string> VersionTextProblem(const std::string& serverVersion);
 
 // At every start, before the update check: finishes a run whose files were all checked (its
 // commit record is there: the staged files moved in, the version file written) or, when that

@@ -10,12 +10,13 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
 from harness import BUILD_BIN, WineTestCase, answer_message_box, message_box_text, post_close
-from harness import wait_until, windows_of_class, wprobe, controls_of
-from update_server import Fault, UpdateServer
+from harness import wait_until, windows_of_class, windows_path, wprobe, controls_of
+from update_server import HOSTILE, Fault, UpdateServer
 
 ROOT = Path(__file__).resolve().parents[2]
 SIGN = ROOT / "tools" / "release" / "sign-release.py"
@@ -42,6 +43,23 @@ def sign_release(key, version, files, folder):
     subprocess.run([sys.executable, str(SIGN), "--key", str(key), "--version", version,
                     str(release), str(out)], check=True, capture_output=True)
     return {p.name: p.read_bytes() for p in out.iterdir() if p.is_file()}
+
+
+def resident_kb(folder):
+    """VmRSS of the Brambex.exe of the folder (its Linux process), or None when none runs."""
+    tail = (folder.name + "\\Brambex.exe").encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if tail not in Path("/proc", entry, "cmdline").read_bytes().replace(b"/", b"\\"):
+                continue
+            for line in Path("/proc", entry, "status").read_text().splitlines():
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        except OSError:
+            continue
+    return None
 
 
 def snapshot(folder):
@@ -103,7 +121,14 @@ class UpdaterTestCase(WineTestCase):
         return folder
 
     def run_brambex(self, folder):
-        return self.start(folder / "Brambex.exe")
+        # Brambex.log goes beside Ostrel's log, in the data folder.
+        self.data = self.scratch / "data"
+        self.data.mkdir(exist_ok=True)
+        return self.start(folder / "Brambex.exe", env={"GLIMRA_DATA_DIR": windows_path(self.data)})
+
+    def log(self):
+        path = self.scratch / "data" / "Brambex.log"
+        return path.read_bytes().decode("utf-8", "replace") if path.exists() else ""
 
     def wait_ostrel_started(self):
         return wait_until(lambda: [w for w in windows_of_class("TestwinStarted")
@@ -278,6 +303,107 @@ class UpdateRunTest(UpdaterTestCase):
         else:
             self.assertEqual(version, OLD_VERSION)
             self.assertEqual((folder / "Ostrel.exe").read_bytes(), self.old_ostrel)
+
+
+class HostileServerTest(UpdaterTestCase):
+    # Far above what a bounded run takes under Wine (about 30 MB), far below what an unbounded
+    # one reached within seconds.
+    MEMORY_BOUND_KB = 120 * 1024
+
+    def run_to_end(self, folder):
+        """Runs Brambex until it ends, watching its memory; returns the largest resident size."""
+        brambex = self.run_brambex(folder)
+        peak = 0
+        end = time.monotonic() + 90
+        while brambex.running() and time.monotonic() < end:
+            peak = max(peak, resident_kb(folder) or 0)
+            time.sleep(0.1)
+        brambex.wait_exit(timeout=5)
+        return peak
+
+    def test_hostile_answers_end_the_run_with_ostrel_started_and_the_reason_logged(self):
+        cases = [
+            ("version.ini", "endless body", "no version text"),
+            ("version.ini", "drip", "the whole request may take"),
+            ("version.ini", "redirect loop", "redirects"),
+            ("version.ini", "huge declared length", "announces 1000000000000000 bytes"),
+            ("filelist.ini", "endless body", "no file list"),
+            ("manifest.txt", "endless body", "manifest.txt: the body goes on past"),
+            ("manifest.sig", "drip", "manifest.sig: not done within"),
+            ("extra.dll", "endless body", "extra.dll"),
+            ("extra.dll", "huge declared length", "extra.dll"),
+            ("extra.dll", "redirect loop", "extra.dll"),
+            ("extra.dll", "drip", "extra.dll"),
+        ]
+        for number, (name, how, reason) in enumerate(cases):
+            with self.subTest(f"{how} of {name}"):
+                self.server.files.clear()
+                self.server.faults.clear()
+                self.release(server_version=NEW_VERSION)
+                self.server.faults[name] = HOSTILE[how]
+                folder = self.install(f"app{number}", timeout_seconds=2)
+                before = snapshot(folder)
+                peak = self.run_to_end(folder)
+                self.wait_ostrel_started()
+                self.assertEqual(snapshot(folder), before)
+                self.assertFalse(windows_of_class("TMainForm"))
+                self.assertLess(peak, self.MEMORY_BOUND_KB)
+                self.assertIn(reason, self.log())
+                if how == "redirect loop":
+                    self.assertLess(self.server.requested(name), 10)
+                self._close_started_ostrel()
+
+    def test_a_version_text_the_file_cannot_hold_is_refused_and_logged(self):
+        self.release(server_version=NEW_VERSION)
+        self.server.files["version.ini"] = b"2.8.0\x00beta\r\n"
+        folder = self.install()
+        before = snapshot(folder)
+        brambex = self.run_brambex(folder)
+        self.wait_ostrel_started()
+        brambex.wait_exit()
+        self.assertEqual(snapshot(folder), before)
+        self.assertEqual(self.server.requested("filelist.ini"), 0)
+        self.assertIn("would not read back", self.log())
+
+    def test_closing_the_window_during_a_stalled_transfer_ends_the_run(self):
+        self.release(server_version=NEW_VERSION)
+        self.server.faults["extra.dll"] = Fault(stall=True)
+        # Long enough that no time-out of a request ends the transfer first.
+        folder = self.install(timeout_seconds=300)
+        before = snapshot(folder)
+        brambex = self.run_brambex(folder)
+        window = wait_until(lambda: windows_of_class("TMainForm"), "download window")[0]
+        wait_until(lambda: self.server.requested("extra.dll") > 0, "transfer begun")
+        post_close(window.hwnd)
+        self.wait_ostrel_started()
+        brambex.wait_exit()
+        self.assertFalse(windows_of_class("TMainForm"))
+        self.assertEqual(snapshot(folder), before)
+        self.assertIn("cancelled", self.log())
+
+
+class SingleUpdaterTest(UpdaterTestCase):
+    def test_two_updaters_started_together_update_once(self):
+        files = self.release({"Ostrel.exe": self.new_ostrel, "extra.dll": os.urandom(200000)},
+                             server_version=NEW_VERSION)
+        # Slow enough that the first is still at work when the second has ended.
+        self.server.faults["extra.dll"] = Fault(chunk=8192, pause=0.2)
+        folder = self.install(timeout_seconds=60)
+        first, second = self.run_brambex(folder), self.run_brambex(folder)
+        ended = wait_until(lambda: [p for p in (first, second) if not p.running()],
+                           "one updater ended")
+        self.assertEqual(len(ended), 1)
+        self.assertEqual(ended[0].wait_exit(), 0)
+        working = second if ended[0] is first else first
+        self.assertTrue(working.running())
+        self.assertFalse(windows_of_class("TestwinStarted"))
+        self.assertEqual(working.wait_exit(timeout=120), 0)
+        self.wait_ostrel_started()
+        self.assertEqual(len(windows_of_class("TestwinStarted")), 1)
+        self.assertEqual((folder / "extra.dll").read_bytes(), files["extra.dll"])
+        self.assertEqual((folder / "version.ini").read_bytes(), b"2.8.0\r\n")
+        self.assertEqual(self.server.requested("extra.dll"), 1)
+        self.assertEqual(self.server.requested("filelist.ini"), 1)
 
 
 if __name__ == "__main__":

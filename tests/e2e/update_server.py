@@ -1,9 +1,11 @@
 """An update server on 127.0.0.1 for the updater's end-to-end tests (standard library only).
 
 It serves a dictionary of names to bytes below /update/glimra/ and can be told, per name, to
-answer badly: an error status, a body cut short, a transfer that stalls, or a slow transfer in
-small pieces. It runs on its own threads and stops with stop(); a stalled answer is released
-then too, so nothing outlives the test.
+answer badly: an error status, a body cut short, a transfer that stalls, a slow transfer in
+small pieces, or as a hostile server would: a body without end, one byte at a time for ever, a
+redirect to itself, or an announced length far beyond what it will ever send. It runs on its own
+threads and stops with stop(); every endless or stalled answer is released then too, so nothing
+outlives the test.
 """
 
 import http.server
@@ -16,12 +18,26 @@ BASE_PATH = "/update/glimra/"
 class Fault:
     """How one name is answered; None fields mean a plain, whole answer."""
 
-    def __init__(self, status=None, truncate=False, stall=False, chunk=None, pause=0.0):
+    def __init__(self, status=None, truncate=False, stall=False, chunk=None, pause=0.0,
+                 endless=False, drip=None, redirect=False, announce=None):
         self.status = status
         self.truncate = truncate
         self.stall = stall
         self.chunk = chunk
         self.pause = pause
+        self.endless = endless      # after the body (if any), bytes as fast as they are taken
+        self.drip = drip            # seconds between single bytes, for ever
+        self.redirect = redirect    # 302 to the same address
+        self.announce = announce    # Content-Length sent in place of the body's own
+
+
+# The hostile answers, by the name a test or a measurement gives them.
+HOSTILE = {
+    "endless body": Fault(endless=True),
+    "drip": Fault(drip=1.0),
+    "redirect loop": Fault(redirect=True),
+    "huge declared length": Fault(announce=10**15, endless=True),
+}
 
 
 class UpdateServer:
@@ -64,6 +80,15 @@ class UpdateServer:
         name = path[len(BASE_PATH):] if path.startswith(BASE_PATH) else None
         fault = self.faults.get(name, Fault())
         body = self.files.get(name)
+        if fault.redirect:
+            handler.send_response(302)
+            handler.send_header("Location", handler.path)
+            handler.send_header("Content-Length", "0")
+            handler.end_headers()
+            return
+        if fault.endless or fault.drip:
+            self._send_endless(handler, fault, body or b"")
+            return
         if body is None or fault.status:
             status = fault.status or 404
             page = f"<html><body>{status}</body></html>".encode()
@@ -78,6 +103,27 @@ class UpdateServer:
         handler.end_headers()
         try:
             self._send_body(handler, fault, body)
+        except OSError:
+            pass  # the client went away
+
+    def _send_endless(self, handler, fault, body):
+        handler.send_response(200)
+        handler.send_header("Content-Type", "application/octet-stream")
+        if fault.announce is not None:
+            handler.send_header("Content-Length", str(fault.announce))
+        handler.send_header("Connection", "close")
+        handler.end_headers()
+        handler.close_connection = True
+        piece = b"9" * 65536
+        try:
+            handler.wfile.write(body)
+            while not self._released.is_set():
+                if fault.drip:
+                    handler.wfile.write(b"9")
+                    handler.wfile.flush()
+                    self._released.wait(fault.drip)
+                else:
+                    handler.wfile.write(piece)
         except OSError:
             pass  # the client went away
 

@@ -82,6 +82,76 @@ TEST(HttpGetTest, SilentServerTimesOut) {
     EXPECT_EQ(error->Status(), 0u) << error->what();
 }
 
+std::optional<THttpError> BoundedGetError(const std::string& url, const THttpLimits& limits) {
+    try {
+        HttpGet(url, QuickTimeouts, THttpWait::kBlock, limits);
+    } catch (const THttpError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+// Whatever the server does, the request ends, having kept no more than its cap: a body without
+// end, an announced length beyond the cap, a byte at a time for ever (each one a sign of life
+// that resets the stall time-out, but not the whole request's deadline), a redirect to itself,
+// one to another scheme.
+TEST(HttpGetTest, HostileAnswersEndTheRequestWithTheirReason) {
+    TLoopbackHttpServer server("fine");
+    THttpLimits limits;
+    limits.maxBytes = 100000;
+    limits.whole = 1500ms;
+    const struct {
+        const char* path;
+        const char* reason;
+    } cases[] = {
+        {"/endless/version.ini", "the body goes on past the 100000 bytes allowed"},
+        {"/huge/version.ini", "announces 1000000000000000 bytes, more than the 100000"},
+        {"/drip/version.ini", "not done within the 1500 ms the whole request may take"},
+        {"/loop/version.ini", "more than 5 redirects"},
+        {"/hop/5/version.ini", "more than 5 redirects"}, // six: one too many
+        {"/scheme/version.ini", "not an http or https address"},
+    };
+    for (const auto& c : cases) {
+        const int before = server.Requests();
+        const std::optional<THttpError> error = BoundedGetError(server.Url(c.path), limits);
+        ASSERT_TRUE(error) << c.path;
+        EXPECT_NE(std::string(error->what()).find(c.reason), std::string::npos)
+            << c.path << ": " << error->what();
+        EXPECT_LE(server.Requests() - before, 6) << c.path;
+    }
+}
+
+// Five redirects, and a body of exactly the cap.
+TEST(HttpGetTest, AFewRedirectsAndABodyUpToTheCapAreFine) {
+    TLoopbackHttpServer server(std::string(1000, 'b'));
+    THttpLimits limits;
+    limits.maxBytes = 1000;
+    EXPECT_EQ(HttpGet(server.Url("/hop/4/x"), QuickTimeouts, THttpWait::kBlock, limits),
+              server.Body());
+    limits.maxBytes = 999;
+    EXPECT_TRUE(BoundedGetError(server.Url("/ok/x"), limits));
+}
+
+// The download window's close reaches a request that waits with the messages turning.
+TEST(HttpGetTest, ACancelEndsAPumpingWait) {
+    TLoopbackHttpServer server("");
+    bool cancel = false;
+    test::TMessageWindow window{L"GlimraHttpCancelWindow"};
+    window.OnMessage = [&](UINT message, WPARAM) { cancel = cancel || message == WM_TIMER; };
+    SetTimer(window.Handle(), 1, 100, nullptr);
+    THttpStream stream;
+    stream.sink = [](std::string_view) {};
+    stream.cancelled = [&] { return cancel; };
+    try {
+        HttpGetInto(server.Url("/stalled/x"), {5000ms, 30000ms}, THttpWait::kPumpMessages, {},
+                    stream);
+        ADD_FAILURE() << "no error";
+    } catch (const THttpError& error) {
+        EXPECT_NE(std::string(error.what()).find("cancelled"), std::string::npos) << error.what();
+    }
+    KillTimer(window.Handle(), 1);
+}
+
 // A window that counts what reaches it.
 class TCountingWindow {
 public:

@@ -1,5 +1,7 @@
 #include "LoopbackHttpServer.h"
 
+#include <cstdlib>
+
 #include <ws2tcpip.h>
 
 #include <stdexcept>
@@ -147,6 +149,36 @@ void TLoopbackHttpServer::Serve(SOCKET client) {
                 break;
             ok = SendAll(client, body_.substr(at, piece));
         }
+    } else if (mode == "endless" || mode == "huge") {
+        // No length (or one far beyond anything sent), then bytes until the client goes.
+        std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+        if (mode == "huge")
+            head += "Content-Length: 1000000000000000\r\n";
+        bool ok = SendAll(client, head + "\r\n");
+        const std::string piece(64 * 1024, 'e');
+        while (ok && WaitForSingleObject(stop_.get(), 0) != WAIT_OBJECT_0)
+            ok = SendAll(client, piece);
+    } else if (mode == "drip") {
+        bool ok = SendAll(client, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+        while (ok && WaitForSingleObject(stop_.get(), 100) != WAIT_OBJECT_0)
+            ok = SendAll(client, "d");
+    } else if (mode == "loop") {
+        const std::string path = RequestPath(request);
+        SendAll(client, "HTTP/1.1 302 Found\r\nLocation: " + path +
+                            "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    } else if (mode == "hop") {
+        // /hop/N/... redirects to /hop/N-1/..., and /hop/0/... to /ok/...
+        const std::string path = RequestPath(request);
+        const size_t at = path.find('/', 5);
+        const int left = std::atoi(path.substr(5, at - 5).c_str());
+        const std::string rest = path.substr(at);
+        const std::string next =
+            left > 0 ? "/hop/" + std::to_string(left - 1) + rest : "/ok" + rest;
+        SendAll(client, "HTTP/1.1 302 Found\r\nLocation: " + next +
+                            "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    } else if (mode == "scheme") {
+        SendAll(client, "HTTP/1.1 302 Found\r\nLocation: file:///C:/windows/win.ini"
+                        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     } else {
         SendAll(client, Page(404, "Not Found"));
     }

@@ -8,6 +8,12 @@
 //   /stalled/...   200, headers and the first part, then silence until the server stops
 //   /silent/...    reads the request and never answers until the server stops
 //   /slow/...      200 with Body() in small pieces with short pauses between them
+//   /endless/...   200 without a length, then bytes as fast as they are taken, for ever
+//   /huge/...      the same, announcing 10^15 bytes
+//   /drip/...      200 without a length, then one byte every 0.1 s, for ever
+//   /loop/...      302 to itself
+//   /hop/N/...     302 to /hop/N-1/..., and /hop/0/... to /ok/...
+//   /scheme/...    302 to a file: address
 // Anything else gets 404. Every connection closes after one answer.
 #include <atomic>
 #include <mutex>

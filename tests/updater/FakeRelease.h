@@ -124,24 +124,30 @@ public:
     std::set<std::string> failing;            // names whose download fails
     std::vector<std::string> requests;
 
-    std::optional<std::string> Get(const std::string& name) override {
+    // What a request may bring at most, by name, as the run asked.
+    std::map<std::string, uint64_t> caps;
+
+    std::string Get(const std::string& name, uint64_t maxBytes) override {
         requests.push_back("GET " + name);
+        caps[name] = maxBytes;
         const auto text = texts.find(name);
         if (text == texts.end())
-            return std::nullopt;
+            throw TGlimraError("GET " + name + ": answered with status 404");
+        if (text->second.size() > maxBytes)
+            throw TGlimraError("GET " + name + ": the body goes on past the cap");
         return text->second;
     }
-    bool Download(const std::string& name, const std::string& folder) override {
+    void Download(const std::string& name, const std::string& folder, int64_t size,
+                  TDownloadView& view) override {
         requests.push_back("DOWNLOAD " + name);
+        caps[name] = static_cast<uint64_t>(size);
         const auto file = files.find(name);
         if (failing.count(name) > 0 || file == files.end())
-            return false;
-        try {
-            folder_.Write(folder + "\\" + ExtractUrlFileName(name), file->second);
-        } catch (const TFileError&) {
-            return false;
-        }
-        return true;
+            throw TGlimraError("GET " + name + ": answered with status 404");
+        if (static_cast<int64_t>(file->second.size()) > size)
+            throw TGlimraError("GET " + name + ": the body goes on past the cap");
+        view.FileProgress(static_cast<int64_t>(file->second.size()));
+        folder_.Write(folder + "\\" + ExtractUrlFileName(name), file->second);
     }
 
 private:
@@ -172,6 +178,26 @@ public:
     void SetTotalDone(int64_t totalDone) override {
         shown.push_back("done " + std::to_string(totalDone));
     }
+    void FileProgress(int64_t received) override {
+        shown.push_back("progress " + std::to_string(received));
+    }
+};
+
+class TFakeWatch : public TRunWatch {
+public:
+    std::vector<std::string> notes;
+    bool givenUp = false; // BeginCommit answers false
+    int commits = 0;      // BeginCommit answered true, and EndCommit not yet called
+    int ended = 0;
+
+    void Note(const std::string& reason) override { notes.push_back(reason); }
+    bool BeginCommit() override {
+        if (givenUp)
+            return false;
+        ++commits;
+        return true;
+    }
+    void EndCommit() override { ++ended; }
 };
 
 } // namespace glimra::testing

@@ -19,6 +19,7 @@ struct TScene {
     TFakeServer server{folder};
     TFakeSignature signature;
     TFakeView view;
+    TFakeWatch watch;
     std::string version = "2.7.1";
     // Listed name → bytes. "sub/Glimra.dll" is saved as "Glimra.dll"; "readme.txt" is new.
     std::vector<std::pair<std::string, std::string>> release = {
@@ -59,7 +60,7 @@ struct TScene {
         server.texts["manifest.sig"] = signature.signature;
     }
 
-    TRunOutcome Run() { return RunUpdate({folder, server, signature, view}, version); }
+    TRunOutcome Run() { return RunUpdate({folder, server, signature, view, watch}, version); }
 
     // What the folder holds after a complete installation of the release.
     TFiles NewInstallation(const TFiles& before) const {

@@ -1,6 +1,7 @@
 #include "updater/UpdateRun.h"
 
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,9 @@ TEST(StagedRun, InstallsEveryFileThenTheVersionThenClearsUp) {
               (TStrings{"GET filelist.ini", "GET manifest.txt", "GET manifest.sig",
                         "DOWNLOAD Ostrel.exe", "DOWNLOAD sub/Glimra.dll", "DOWNLOAD readme.txt"}));
     EXPECT_EQ(scene.view.shown,
-              (TStrings{"max 38", "file 1/3 Ostrel.exe 16", "done 16", "file 2/3 sub/Glimra.dll 12",
-                        "done 28", "file 3/3 readme.txt 10", "done 38"}));
+              (TStrings{"max 38", "file 1/3 Ostrel.exe 16", "progress 16", "done 16",
+                        "file 2/3 sub/Glimra.dll 12", "progress 12", "done 28",
+                        "file 3/3 readme.txt 10", "progress 10", "done 38"}));
     EXPECT_EQ(scene.folder.Changes(), (TStrings{
                                           "RemoveFolder update.staging",
                                           "CreateFolder update.staging",
@@ -268,6 +270,116 @@ TEST(StagedRun, RefusesWhileAnUnsettledRunIsRecorded) {
     EXPECT_EQ(scene.Run(), TRunOutcome::kRefused);
     EXPECT_EQ(scene.folder.files, before);
     EXPECT_TRUE(scene.folder.Changes().empty());
+}
+
+// Each request may bring only what its kind needs; a file exactly what its manifest signed.
+TEST(StagedRun, EveryRequestIsCappedByItsKind) {
+    TScene scene;
+    EXPECT_EQ(scene.Run(), TRunOutcome::kInstalled);
+    EXPECT_EQ(scene.server.caps, (std::map<std::string, uint64_t>{
+                                     {"filelist.ini", kFileListMaxBytes},
+                                     {"manifest.txt", kManifestMaxBytes},
+                                     {"manifest.sig", kSignatureMaxBytes},
+                                     {"Ostrel.exe", 16},
+                                     {"sub/Glimra.dll", 12},
+                                     {"readme.txt", 10},
+                                 }));
+}
+
+// Whoever reads the log learns why a run did not install: every refusal keeps its reason.
+TEST(StagedRun, EveryRefusalIsNotedWithItsReason) {
+    const struct {
+        const char* name;
+        std::function<void(TScene&)> spoil;
+        const char* reason; // a part of the note
+    } cases[] = {
+        {"list status", [](TScene& s) { s.server.texts.erase("filelist.ini"); },
+         "no file list: GET filelist.ini: answered with status 404"},
+        {"list too long",
+         [](TScene& s) {
+             s.server.texts["filelist.ini"] = std::string(kFileListMaxBytes + 1, 'a');
+         },
+         "no file list: GET filelist.ini: the body goes on past the cap"},
+        {"name rule", [](TScene& s) { s.server.texts["filelist.ini"] = "..\\x.dll;1"; },
+         "names a file outside the program folder"},
+        {"odd count", [](TScene& s) { s.server.texts["filelist.ini"] = "a;1;b"; },
+         "odd number of items"},
+        {"signature", [](TScene& s) { s.server.texts["manifest.sig"] = "other"; },
+         "manifest.sig does not verify"},
+        {"manifest status", [](TScene& s) { s.server.texts.erase("manifest.txt"); },
+         "GET manifest.txt: answered with status 404"},
+        {"download status", [](TScene& s) { s.server.failing.insert("readme.txt"); },
+         "readme.txt: GET readme.txt: answered with status 404"},
+        {"file larger than signed", [](TScene& s) { s.server.files["readme.txt"] += "!"; },
+         "readme.txt: GET readme.txt: the body goes on past the cap"},
+        {"hash", [](TScene& s) { s.server.files["readme.txt"] = std::string(10, 'x'); },
+         "readme.txt: SHA-256"},
+        {"size", [](TScene& s) { s.server.files["readme.txt"] = "short"; },
+         "readme.txt: 5 bytes downloaded, the manifest gives 10"},
+        {"move",
+         [](TScene& s) {
+             s.folder.failing.insert({"Move", "update.staging\\readme.txt"});
+         },
+         "installing failed: Move failed; the old files are back"},
+        {"given up", [](TScene& s) { s.watch.givenUp = true; },
+         "given up before installing: nothing installed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScene scene;
+        c.spoil(scene);
+        EXPECT_NE(scene.Run(), TRunOutcome::kInstalled);
+        ASSERT_EQ(scene.watch.notes.size(), 1u);
+        EXPECT_NE(scene.watch.notes[0].find(c.reason), std::string::npos) << scene.watch.notes[0];
+    }
+}
+
+// A run given up (its deadline passed, its window closed) while the files arrived touches no
+// installed file; one that may commit holds the watch until the installation is over.
+TEST(StagedRun, AGivenUpRunInstallsNothingAndACommitIsBracketed) {
+    TScene given;
+    given.watch.givenUp = true;
+    const TFiles before = given.folder.files;
+    EXPECT_EQ(given.Run(), TRunOutcome::kRefused);
+    EXPECT_EQ(given.folder.files, before);
+    EXPECT_TRUE(given.folder.folders.empty());
+
+    for (const bool failing : {false, true}) {
+        TScene scene;
+        if (failing)
+            scene.folder.failing.insert({"Write", "version.ini"});
+        EXPECT_EQ(scene.Run(), failing ? TRunOutcome::kRefused : TRunOutcome::kInstalled);
+        EXPECT_EQ(scene.watch.commits, 1);
+        EXPECT_EQ(scene.watch.ended, 1);
+    }
+}
+
+// The version file must read back as the server's text, or every later start updates again.
+TEST(VersionTextProblem, RefusesTextsTheVersionFileCannotHoldAsTheyAre) {
+    const struct {
+        std::string text;
+        bool storable;
+    } cases[] = {
+        {"2.8.0", true},
+        {"2.8.0\nbeta", true},
+        {"2.8.0\r\nbeta", true},
+        {"2.8.0 정식", true},
+        {"", true},
+        {"2.8.0\xEF\xBF\xBD", false}, // a byte that was not code page 949
+        {std::string("2.8.0\0x", 7), false},
+        {"2.8.0 \xF0\x9F\x98\x80", false}, // no code page 949 form
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(!VersionTextProblem(c.text), c.storable);
+    }
+    TScene scene;
+    scene.version = "2.8.0\xEF\xBF\xBD";
+    scene.Publish();
+    EXPECT_EQ(scene.Run(), TRunOutcome::kRefused);
+    EXPECT_TRUE(scene.server.requests.empty());
+    ASSERT_EQ(scene.watch.notes.size(), 1u);
+    EXPECT_NE(scene.watch.notes[0].find("would not read back"), std::string::npos);
 }
 
 } // namespace

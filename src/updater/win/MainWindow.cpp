@@ -1,10 +1,10 @@
 #include "updater/win/MainWindow.h"
 
 #include "platform/ErrorGuard.h"
-#include "platform/URLDownloads.h"
 #include "updater/win/MainProgram.h"
 #include "updater/win/ProgramFolderWin.h"
 #include "updater/win/ReleaseServerWin.h"
+#include "updater/win/RunGuardWin.h"
 #include "updater/win/UpdaterPolicies.h"
 
 namespace glimra {
@@ -17,11 +17,13 @@ constexpr int kLabelFile = 101;
 constexpr int kLabelTotal = 102;
 constexpr int kProgressFile = 103;
 constexpr int kProgressTotal = 104;
+// How long a closed window waits for the transfer to stop before the run is given up.
+constexpr auto kCloseGrace = std::chrono::seconds(2);
 
 } // namespace
 
-TMainForm::TMainForm(HWND applicationWindow, TMainFormSettings settings)
-    : settings_(std::move(settings)) {
+TMainForm::TMainForm(HWND applicationWindow, TMainFormSettings settings, TRunGuardWin& guard)
+    : settings_(std::move(settings)), guard_(guard) {
     TCreateParams params;
     params.className = L"TMainForm";
     params.caption = "Glimra 업데이트..";
@@ -52,9 +54,6 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kStartRun:
         RunDownload();
         return 0;
-    case WM_DOWNLOADPROGRESS:
-        WMDownloadProgress(wParam);
-        return 0;
     case WM_PAINT:
         PaintPanelEdge();
         return 0;
@@ -82,29 +81,32 @@ void TMainForm::RunDownload() {
     TotalDone = 0;
 
     TProgramFolderWin folder(settings_.programDirectory);
-    TReleaseServerWin server(settings_.baseUrl, settings_.programDirectory, Handle(),
-                             settings_.timeouts);
+    TReleaseServerWin server(settings_.baseUrl, settings_.programDirectory, settings_.timeouts,
+                             settings_.wholeRequest);
     TSignatureCheckWin signature(settings_.publicKey);
     server_ = &server;
     const TRunOutcome outcome =
-        RunUpdate({folder, server, signature, *this}, settings_.serverVersion);
+        RunUpdate({folder, server, signature, *this, guard_}, settings_.serverVersion);
     server_ = nullptr;
     if (outcome == TRunOutcome::kStopped)
-        return;
+        return; // the guard's deadline still ends the run if the window is left open
+    guard_.Finish();
     StartMainProgram();
     PostMessageW(Handle(), WM_CLOSE, 0, 0);
 }
 
 // Closing the window while files arrive cancels the run, which then leaves the installed
-// program as it was and starts it; the window closes when the run has ended.
+// program as it was and starts it; the window closes when the run has ended. A transfer that
+// does not stop soon is left behind: the guard gives the run up.
 bool TMainForm::CloseQuery() {
     if (!server_)
         return true;
     server_->Cancel();
+    guard_.GiveUpWithin(kCloseGrace);
     return false;
 }
 
-void TMainForm::WMDownloadProgress(WPARAM received) {
+void TMainForm::FileProgress(int64_t received) {
     const auto bytes = static_cast<int>(static_cast<uint32_t>(received));
     progressFile_->SetPosition(bytes);
     progressTotal_->SetPosition(static_cast<int>(static_cast<uint32_t>(TotalDone)) + bytes);

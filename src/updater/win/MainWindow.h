@@ -2,6 +2,7 @@
 // The download window: two labels and two bars over the staged update run, which starts at the
 // window's first activation. When the run ends it starts Ostrel and closes itself, unless the
 // server's list itself was unusable; then it stays open until the user closes it.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 namespace glimra {
 
 class TReleaseServerWin;
+class TRunGuardWin;
 
 struct TMainFormSettings {
     std::string serverVersion; // the server's version text, trimmed
@@ -21,11 +23,13 @@ struct TMainFormSettings {
     std::string baseUrl;
     std::string publicKey;
     THttpTimeouts timeouts;
+    std::chrono::milliseconds wholeRequest;
 };
 
 class TMainForm : public TForm, private TDownloadView {
 public:
-    TMainForm(HWND applicationWindow, TMainFormSettings settings);
+    // The guard watches the run's deadline and takes its log.
+    TMainForm(HWND applicationWindow, TMainFormSettings settings, TRunGuardWin& guard);
     ~TMainForm() override;
     void Show();
 
@@ -37,14 +41,15 @@ protected:
 private:
     void FormActivate();
     void RunDownload();
-    void WMDownloadProgress(WPARAM received);
     void PaintPanelEdge();
 
     void SetTotalMaximum(int32_t maximum) override;
     void BeginFile(int number, int count, const std::string& name, int32_t size) override;
     void SetTotalDone(int64_t totalDone) override;
+    void FileProgress(int64_t received) override;
 
     TMainFormSettings settings_;
+    TRunGuardWin& guard_;
     TLabel* labelFile_;
     TLabel* labelTotal_;
     TProgressBar* progressFile_;

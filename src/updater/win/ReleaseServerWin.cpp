@@ -1,37 +1,112 @@
 #include "updater/win/ReleaseServerWin.h"
 
+#include <windows.h>
+
+#include "common/Errors.h"
+#include "common/WebAddress.h"
+#include "common/win/Handles.h"
+#include "common/win/WideText.h"
 #include "platform/ReleaseSignature.h"
-#include "platform/URLDownloads.h"
 #include "updater/Sha256.h"
 
 namespace glimra {
+namespace {
+
+// A fast line brings thousands of pieces a second; the bars need a few hundred at most.
+constexpr auto kReportInterval = std::chrono::milliseconds(4);
+
+// The file a download writes, removed again unless the download is kept.
+class TDownloadFile {
+public:
+    explicit TDownloadFile(std::string path)
+        : path_(std::move(path)), wide_(Utf8ToWide(path_)),
+          file_(CreateFileW(wide_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {
+        if (!file_)
+            throw TFileError("cannot create " + path_, static_cast<int>(GetLastError()), path_);
+    }
+    ~TDownloadFile() {
+        file_.reset();
+        if (!kept_)
+            DeleteFileW(wide_.c_str());
+    }
+    TDownloadFile(const TDownloadFile&) = delete;
+    TDownloadFile& operator=(const TDownloadFile&) = delete;
+
+    void Write(std::string_view piece) {
+        DWORD written = 0;
+        if (!WriteFile(file_.get(), piece.data(), static_cast<DWORD>(piece.size()), &written,
+                       nullptr) ||
+            written != piece.size())
+            throw TFileError("cannot write " + path_, static_cast<int>(GetLastError()), path_);
+    }
+    void Keep() {
+        if (!FlushFileBuffers(file_.get()))
+            throw TFileError("cannot write " + path_, static_cast<int>(GetLastError()), path_);
+        kept_ = true;
+    }
+
+private:
+    std::string path_;
+    std::wstring wide_;
+    TKernelHandle file_;
+    bool kept_ = false;
+};
+
+} // namespace
 
 TReleaseServerWin::TReleaseServerWin(std::string baseUrl, std::string programDirectory,
-                                     HWND progressWindow, const THttpTimeouts& timeouts)
+                                     const THttpTimeouts& timeouts,
+                                     std::chrono::milliseconds wholeRequest)
     : baseUrl_(std::move(baseUrl)), programDirectory_(std::move(programDirectory)),
-      progressWindow_(progressWindow), timeouts_(timeouts) {}
+      timeouts_(timeouts), wholeRequest_(wholeRequest) {}
 
-std::optional<std::string> TReleaseServerWin::Get(const std::string& name) {
-    if (cancelled_)
-        return std::nullopt;
-    try {
-        return HttpGet(baseUrl_ + name, timeouts_, THttpWait::kBlock);
-    } catch (const THttpError&) {
-        return std::nullopt;
-    }
+THttpLimits TReleaseServerWin::Limits(uint64_t maxBytes) const {
+    THttpLimits limits;
+    limits.maxBytes = maxBytes;
+    limits.whole = wholeRequest_;
+    return limits;
 }
 
-bool TReleaseServerWin::Download(const std::string& name, const std::string& folder) {
+THttpStream TReleaseServerWin::Stream() const {
+    THttpStream stream;
+    stream.cancelled = [this] { return cancelled_; };
+    return stream;
+}
+
+std::string TReleaseServerWin::Get(const std::string& name, uint64_t maxBytes) {
     if (cancelled_)
-        return false;
-    TURLDownload download(progressWindow_, timeouts_.stall);
-    download.URL = baseUrl_ + name;
-    // A close of the window while this download runs (its messages are processed inside it)
-    // cancels it through the flag the object looks at on every report.
-    downloadCancelled_ = &download.Cancelled;
-    const bool ok = download.Download(programDirectory_ + "\\" + folder + "\\");
-    downloadCancelled_ = nullptr;
-    return ok && !cancelled_;
+        throw TGlimraError("GET " + name + ": cancelled");
+    std::string body;
+    THttpStream stream = Stream();
+    stream.sink = [&body](std::string_view piece) { body.append(piece); };
+    HttpGetInto(baseUrl_ + name, timeouts_, THttpWait::kPumpMessages, Limits(maxBytes), stream);
+    return body;
+}
+
+void TReleaseServerWin::Download(const std::string& name, const std::string& folder, int64_t size,
+                                 TDownloadView& view) {
+    if (cancelled_)
+        throw TGlimraError("GET " + name + ": cancelled");
+    TDownloadFile file(programDirectory_ + "\\" + folder + "\\" + ExtractUrlFileName(name));
+    int64_t received = 0;
+    auto lastReport = std::chrono::steady_clock::now() - kReportInterval;
+    THttpStream stream = Stream();
+    stream.sink = [&](std::string_view piece) {
+        file.Write(piece);
+        received += static_cast<int64_t>(piece.size());
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastReport >= kReportInterval || received == size) {
+            lastReport = now;
+            view.FileProgress(received);
+        }
+    };
+    const uint64_t limit = size < 0 ? 0 : static_cast<uint64_t>(size);
+    HttpGetInto(baseUrl_ + name, timeouts_, THttpWait::kPumpMessages, Limits(limit), stream);
+    if (received != size)
+        throw TGlimraError("GET " + name + ": " + std::to_string(received) + " bytes, " +
+                           std::to_string(size) + " expected");
+    file.Keep();
 }
 
 TSignatureCheckWin::TSignatureCheckWin(std::string publicKeyBase64)

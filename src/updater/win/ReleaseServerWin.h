@@ -2,7 +2,6 @@
 // The update server and the release signature over the network and BCrypt.
 #include <chrono>
 #include <string>
-#include <windows.h>
 
 #include "platform/HttpClient.h"
 #include "updater/UpdateRun.h"
@@ -11,27 +10,27 @@ namespace glimra {
 
 class TReleaseServerWin : public TReleaseServer {
 public:
-    // baseUrl ends with "/"; programDirectory without a trailing backslash; the download
-    // object reports its progress to progressWindow.
-    TReleaseServerWin(std::string baseUrl, std::string programDirectory, HWND progressWindow,
-                      const THttpTimeouts& timeouts);
+    // baseUrl ends with "/"; programDirectory without a trailing backslash. Every request may
+    // take wholeRequest at most, from its start to its last byte. The window's messages are
+    // processed while a request waits, so that it can be closed (which cancels).
+    TReleaseServerWin(std::string baseUrl, std::string programDirectory,
+                      const THttpTimeouts& timeouts, std::chrono::milliseconds wholeRequest);
 
-    std::optional<std::string> Get(const std::string& name) override;
-    bool Download(const std::string& name, const std::string& folder) override;
-    // Makes the download under way, and every later one, fail at once.
-    void Cancel() {
-        cancelled_ = true;
-        if (downloadCancelled_)
-            *downloadCancelled_ = true;
-    }
+    std::string Get(const std::string& name, uint64_t maxBytes) override;
+    void Download(const std::string& name, const std::string& folder, int64_t size,
+                  TDownloadView& view) override;
+    // Makes the request under way, and every later one, fail as soon as its wait turns.
+    void Cancel() noexcept { cancelled_ = true; }
 
 private:
+    THttpLimits Limits(uint64_t maxBytes) const;
+    THttpStream Stream() const;
+
     std::string baseUrl_;
     std::string programDirectory_;
-    HWND progressWindow_;
     THttpTimeouts timeouts_;
+    std::chrono::milliseconds wholeRequest_;
     bool cancelled_ = false;
-    bool* downloadCancelled_ = nullptr;
 };
 
 // Checks with the public key of the settings: base64 of the 65-byte uncompressed point.

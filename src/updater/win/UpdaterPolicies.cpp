@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <ctime>
+#include <mutex>
 
 #include "common/BoundedLog.h"
 #include "common/win/ExecutablePath.h"
@@ -12,14 +13,23 @@
 namespace glimra {
 namespace {
 
+// Read by the run's guard thread as well; set once before it starts.
+std::string& UpdaterLogPath() {
+    static std::string path = ExecutableDirectory() + "\\Brambex.log";
+    return path;
+}
+
+std::mutex& UpdaterLogLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 void AppException(const std::exception* error, const std::string& where) {
     StartMainProgram();
     try {
-        AppendToBoundedLog(
-            ExecutableDirectory() + "\\Brambex.log",
-            DiagnosticLogLine(std::time(nullptr), where, error ? error->what() : "unknown error"));
+        NoteInUpdaterLog(where, error ? error->what() : "unknown error");
     } catch (...) {
-        // A read-only program directory: nowhere to note it.
+        // Nowhere to note it.
     }
 }
 
@@ -31,6 +41,15 @@ template <class Function> Function SystemFunction(const wchar_t* module, const c
 }
 
 } // namespace
+
+void SetUpdaterLogPath(const std::string& path) {
+    UpdaterLogPath() = path;
+}
+
+void NoteInUpdaterLog(std::string_view where, std::string_view message) {
+    std::lock_guard lock(UpdaterLogLock());
+    AppendToBoundedLog(UpdaterLogPath(), DiagnosticLogLine(std::time(nullptr), where, message));
+}
 
 void UseUpdaterErrorPolicy() {
     SetApplicationErrorHandler(&AppException);
