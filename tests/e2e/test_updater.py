@@ -353,6 +353,27 @@ class HostileServerTest(UpdaterTestCase):
                     self.assertLess(self.server.requested(name), 10)
                 self._close_started_ostrel()
 
+    def test_a_run_past_its_deadline_is_given_up_with_nothing_installed(self):
+        # Each file well within a request's time, all of them together far past the run's.
+        many = {f"part{i}.dat": os.urandom(20000) for i in range(10)}
+        self.release({"Ostrel.exe": self.new_ostrel, **many}, server_version=NEW_VERSION)
+        for name in many:
+            self.server.faults[name] = Fault(chunk=4096, pause=0.3)
+        folder = self.install(timeout_seconds=3)
+        before = snapshot(folder)
+        brambex = self.run_brambex(folder)
+        self.wait_ostrel_started()
+        self.assertEqual(brambex.wait_exit(timeout=60), 3)
+        self.assertFalse(windows_of_class("TMainForm"))
+        self.assertIn("did not end in time", self.log())
+        installed = {n: b for n, b in snapshot(folder).items() if not n.startswith("update.staging")}
+        self.assertEqual(installed, before)
+        # What the abandoned run had staged goes at the next start.
+        self._close_started_ostrel()
+        self.server.files["version.ini"] = OLD_VERSION
+        self.run_brambex(folder).wait_exit()
+        self.assertEqual(snapshot(folder), before)
+
     def test_a_version_text_the_file_cannot_hold_is_refused_and_logged(self):
         self.release(server_version=NEW_VERSION)
         self.server.files["version.ini"] = b"2.8.0\x00beta\r\n"
