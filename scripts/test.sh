@@ -51,11 +51,14 @@ build_preset() {
   fi
 }
 
-# The budget keeps a hung program from eating the whole run; Wine is cleaned up by wine_env_stop.
+# The budget keeps a hung program from eating the whole run; every test has a time-out of its own
+# well inside it. It is generous: on a machine whose cores are busy with other work (see
+# scripts/test-under-load.sh) the Windows run takes two to three times as long as on an idle one.
+# Wine is cleaned up by wine_env_stop.
 run_ctest() {
   local preset=$1 log="$logdir/ctest-$1.log" status
   echo "== test $preset"
-  timeout --foreground --kill-after=30 1200 ctest --preset "$preset" 2>&1 | tee "$log"
+  timeout --foreground --kill-after=30 5400 ctest --preset "$preset" 2>&1 | tee "$log"
   status=${PIPESTATUS[0]}
   count_ctest "$log" "$status"
 }
