@@ -191,6 +191,17 @@ std::string CutValue(std::string_view utf8) {
     return Cp949ToUtf8(CutCp949(bytes, kMaxValueBytes));
 }
 
+size_t CountOf(std::string_view text, char c) {
+    size_t count = 0;
+    const char* const end = text.data() + text.size();
+    for (const char* at = text.data(); at != end; ++at, ++count) {
+        at = static_cast<const char*>(std::memchr(at, c, static_cast<size_t>(end - at)));
+        if (at == nullptr)
+            break;
+    }
+    return count;
+}
+
 uint64_t HashOf(std::string_view folded) {
     uint64_t hash = 14695981039346656037ull; // FNV-1a
     for (const char c : folded)
@@ -404,8 +415,7 @@ TIniProfile::TSection* TIniProfile::SectionOf(std::string_view section) const {
     // Every key line holds an "=", and with names of their own, takes some bytes: a cheap
     // bound on the section's keys, without reading its lines twice.
     const std::string_view rest = Text().substr(state.keysEnd);
-    state.keys.Reserve(
-        std::min(static_cast<size_t>(std::count(rest.begin(), rest.end(), '=')), rest.size() / 8));
+    state.keys.Reserve(std::min(CountOf(rest, '='), rest.size() / 8));
     const auto nameAt = [this](uint32_t offset) { return FoldedKeyAt(offset); };
     for (uint32_t at = state.keysEnd; at < textEnd_;) {
         const TLine line = LineAt(at);
