@@ -10,6 +10,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 from pathlib import Path
@@ -185,20 +186,30 @@ class UpdateRunTest(UpdaterTestCase):
     def test_update_replaces_the_files_and_starts_ostrel_with_moving_bars(self):
         files = self.release({"Ostrel.exe": self.new_ostrel, "extra.dll": os.urandom(300000)},
                              server_version=NEW_VERSION)
-        # Slow enough for the bars to be seen on their way: about two seconds.
-        self.server.faults["extra.dll"] = Fault(chunk=8192, pause=0.05)
-        folder = self.install()
+        # The file arrives in three parts, each only after the test saw the bar stand at the
+        # part before it: the bar is seen on its way however busy the machine is. The time-out
+        # is the default's, so a slow machine never turns the wait into a refusal.
+        gates = (threading.Event(), threading.Event())
+        self.server.faults["extra.dll"] = Fault(gates=gates)
+        self.addCleanup(lambda: [gate.set() for gate in gates])
+        folder = self.install(timeout_seconds=30)
         brambex = self.run_brambex(folder)
         window = wait_until(lambda: windows_of_class("TMainForm"), "download window")[0]
         self.assertEqual(window.title, "Glimra 업데이트..")
         bars = [c.hwnd for c in controls_of(window.hwnd) if c.cls == "msctls_progress32"]
         self.assertEqual(len(bars), 2)
-        seen = set()
-        while brambex.running() and len(seen) < 3:
+
+        seen = []
+
+        def new_file_bar_value():
             answer = wprobe("progress", hex(bars[0]), check=False).split()
-            if len(answer) == 2 and 0 < int(answer[0]) < int(answer[1]):
-                seen.add(int(answer[0]))
-        self.assertGreaterEqual(len(seen), 2, "the file bar did not move")
+            if len(answer) != 2 or not 0 < int(answer[0]) < int(answer[1]):
+                return None
+            return int(answer[0]) if int(answer[0]) not in seen else None
+
+        for gate in gates:
+            seen.append(wait_until(new_file_bar_value, "the file bar moving", timeout=60))
+            gate.set()
         self.wait_ostrel_started()
         self.assertEqual(brambex.wait_exit(timeout=60), 0)
         self.assertEqual((folder / "Ostrel.exe").read_bytes(), files["Ostrel.exe"])

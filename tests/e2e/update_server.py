@@ -19,7 +19,7 @@ class Fault:
     """How one name is answered; None fields mean a plain, whole answer."""
 
     def __init__(self, status=None, truncate=False, stall=False, chunk=None, pause=0.0,
-                 endless=False, drip=None, redirect=False, announce=None):
+                 endless=False, drip=None, redirect=False, announce=None, gates=()):
         self.status = status
         self.truncate = truncate
         self.stall = stall
@@ -29,6 +29,14 @@ class Fault:
         self.drip = drip            # seconds between single bytes, for ever
         self.redirect = redirect    # 302 to the same address
         self.announce = announce    # Content-Length sent in place of the body's own
+        # threading.Events: the body goes out in len(gates) + 1 equal parts, each part after the
+        # first only once the test has set the gate before it (or after GATE_WAIT seconds), so a
+        # test sees every stage of a transfer however slow the machine is.
+        self.gates = gates
+
+
+# How long a gated answer waits for the test before it goes on anyway.
+GATE_WAIT = 30.0
 
 
 # The hostile answers, by the name a test or a measurement gives them.
@@ -134,6 +142,14 @@ class UpdateServer:
             if fault.stall:
                 self._released.wait()
             handler.close_connection = True
+            return
+        if fault.gates:
+            part = -(-len(body) // (len(fault.gates) + 1))
+            for number, start in enumerate(range(0, len(body), part)):
+                if number > 0:
+                    fault.gates[number - 1].wait(GATE_WAIT)
+                handler.wfile.write(body[start : start + part])
+                handler.wfile.flush()
             return
         if fault.chunk:
             for start in range(0, len(body), fault.chunk):
