@@ -71,6 +71,13 @@ bool ParseHwnd(const wchar_t* text, HWND& out) {
     return true;
 }
 
+// The window a command names: kUsage when the text is no handle, kNotFound when no such window.
+int ExistingWindow(const wchar_t* text, HWND& out) {
+    if (!ParseHwnd(text, out))
+        return kUsage;
+    return IsWindow(out) ? kOk : kNotFound;
+}
+
 // Keeps one window on one line whatever its caption holds.
 const char* EscapeOf(char c) {
     switch (c) {
@@ -142,20 +149,16 @@ int FindWindows(const wchar_t* className, const wchar_t* title) {
 
 int PostClose(const wchar_t* hwndText) {
     HWND hwnd = nullptr;
-    if (!ParseHwnd(hwndText, hwnd))
-        return kUsage;
-    if (!IsWindow(hwnd))
-        return kNotFound;
+    if (const int status = ExistingWindow(hwndText, hwnd); status != kOk)
+        return status;
     return PostMessageW(hwnd, WM_CLOSE, 0, 0) ? kOk : kNotFound;
 }
 
 // What Windows asks every top-level window when the user logs off; prints the answer (1: may end).
 int QueryEndSession(const wchar_t* hwndText) {
     HWND hwnd = nullptr;
-    if (!ParseHwnd(hwndText, hwnd))
-        return kUsage;
-    if (!IsWindow(hwnd))
-        return kNotFound;
+    if (const int status = ExistingWindow(hwndText, hwnd); status != kOk)
+        return status;
     DWORD_PTR answer = 0;
     if (!SendMessageTimeoutW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000,
                              &answer))
@@ -332,10 +335,8 @@ int TrayIconCommand(DWORD command, const wchar_t* hwndText, const wchar_t* idTex
 // time-out, so a hung window cannot hold the probe.
 int ListChildren(const wchar_t* hwndText) {
     HWND parent = nullptr;
-    if (!ParseHwnd(hwndText, parent))
-        return kUsage;
-    if (!IsWindow(parent))
-        return kNotFound;
+    if (const int status = ExistingWindow(hwndText, parent); status != kOk)
+        return status;
     std::vector<HWND> children;
     EnumChildWindows(
         parent,
@@ -368,10 +369,8 @@ int ListChildren(const wchar_t* hwndText) {
 // Sets a control's text the way a user's typing ends up (an edit sends its change notice).
 int SetText(const wchar_t* hwndText, const wchar_t* text) {
     HWND hwnd = nullptr;
-    if (!ParseHwnd(hwndText, hwnd))
-        return kUsage;
-    if (!IsWindow(hwnd))
-        return kNotFound;
+    if (const int status = ExistingWindow(hwndText, hwnd); status != kOk)
+        return status;
     DWORD_PTR result = 0;
     return SendMessageTimeoutW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text),
                                SMTO_ABORTIFHUNG, 5000, &result)
@@ -394,10 +393,8 @@ int HotKeyHeld(const wchar_t* keyText, const wchar_t* modifiersText) {
 // the window has none of that name.
 int PrintProperty(const wchar_t* hwndText, const wchar_t* name) {
     HWND hwnd = nullptr;
-    if (!ParseHwnd(hwndText, hwnd))
-        return kUsage;
-    if (!IsWindow(hwnd))
-        return kNotFound;
+    if (const int status = ExistingWindow(hwndText, hwnd); status != kOk)
+        return status;
     HANDLE value = GetPropW(hwnd, name);
     if (!value)
         return kNotFound;
@@ -408,10 +405,8 @@ int PrintProperty(const wchar_t* hwndText, const wchar_t* name) {
 // The window's style and extended style, in hexadecimal.
 int PrintStyle(const wchar_t* hwndText) {
     HWND hwnd = nullptr;
-    if (!ParseHwnd(hwndText, hwnd))
-        return kUsage;
-    if (!IsWindow(hwnd))
-        return kNotFound;
+    if (const int status = ExistingWindow(hwndText, hwnd); status != kOk)
+        return status;
     char line[64];
     std::snprintf(line, sizeof line, "%08lx %08lx\n",
                   static_cast<unsigned long>(GetWindowLongPtrW(hwnd, GWL_STYLE)),
@@ -434,10 +429,8 @@ int PrintForeground() {
 // separated) and the extended window style in hexadecimal.
 int ListViewState(const wchar_t* hwndText) {
     HWND list = nullptr;
-    if (!ParseHwnd(hwndText, list))
-        return kUsage;
-    if (!IsWindow(list))
-        return kNotFound;
+    if (const int status = ExistingWindow(hwndText, list); status != kOk)
+        return status;
     std::string selected;
     int index = -1;
     while ((index = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(index),
@@ -485,10 +478,8 @@ private:
 // Selects exactly the given items (comma separated) of a list view of another process.
 int ListViewSelect(const wchar_t* hwndText, const wchar_t* indexes) {
     HWND list = nullptr;
-    if (!ParseHwnd(hwndText, list))
-        return kUsage;
-    if (!IsWindow(list))
-        return kNotFound;
+    if (const int status = ExistingWindow(hwndText, list); status != kOk)
+        return status;
     TRemoteBuffer remote(list, sizeof(LVITEMW));
     LVITEMW item{};
     item.stateMask = LVIS_SELECTED;

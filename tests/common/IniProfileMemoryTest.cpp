@@ -1,56 +1,11 @@
-// The heap that loading an options file and looking up its keys holds at once, counted by
-// replacing the global allocation functions in this binary: at most 3 times the file's size,
-// whatever the file's shape. Counted bytes, not time, so the figure is the same on every run.
+// The heap that loading an options file and looking up its keys holds at once: at most 3 times
+// the file's size, whatever the file's shape.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <malloc.h>
-#include <new>
 #include <string>
 
 #include "common/IniProfile.h"
-
-namespace {
-
-std::size_t heldBytes = 0;
-std::size_t peakBytes = 0;
-
-void* Allocate(std::size_t size) {
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    heldBytes += malloc_usable_size(block);
-    peakBytes = std::max(peakBytes, heldBytes);
-    return block;
-}
-
-void Release(void* block) noexcept {
-    if (block == nullptr)
-        return;
-    heldBytes -= malloc_usable_size(block);
-    std::free(block);
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* block) noexcept {
-    Release(block);
-}
-void operator delete[](void* block) noexcept {
-    Release(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    Release(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    Release(block);
-}
+#include "support/HeapCount.h"
 
 namespace glimra {
 namespace {
@@ -90,8 +45,7 @@ TEST(IniProfileMemory, LoadAndLookupsHoldAtMostThreeTimesTheFile) {
         {"Hangul lines", Filled("[option]\r\n", "\xB0\xA1\xB3\xAA=\xB4\xD9\r\n")},
     };
     for (const auto& c : cases) {
-        const std::size_t before = heldBytes;
-        peakBytes = before;
+        const std::size_t before = test::StartHeapPeak();
         {
             TIniProfile profile = TIniProfile::FromBytes(c.file);
             std::string value;
@@ -99,8 +53,8 @@ TEST(IniProfileMemory, LoadAndLookupsHoldAtMostThreeTimesTheFile) {
                 profile.Find("option", key, value);
             profile.Find("s5", "x", value);
         }
-        const double ratio =
-            static_cast<double>(peakBytes - before) / static_cast<double>(c.file.size());
+        const double ratio = static_cast<double>(test::HeapPeakBytes() - before) /
+                             static_cast<double>(c.file.size());
         EXPECT_LE(ratio, 3.0) << c.shape;
     }
 }

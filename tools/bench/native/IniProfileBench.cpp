@@ -6,37 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <malloc.h>
-#include <new>
 #include <string>
 
 #include "common/FileIO.h"
 #include "settings/OptionsStore.h"
+#include "support/HeapCount.h"
 
 namespace {
-
-std::atomic<std::size_t> heldBytes{0};
-std::atomic<std::size_t> peakBytes{0};
-
-void* Allocate(std::size_t size) {
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    const std::size_t held = heldBytes += malloc_usable_size(block);
-    std::size_t peak = peakBytes.load();
-    while (held > peak && !peakBytes.compare_exchange_weak(peak, held)) {
-    }
-    return block;
-}
-
-void Release(void* block) noexcept {
-    if (block == nullptr)
-        return;
-    heldBytes -= malloc_usable_size(block);
-    std::free(block);
-}
 
 enum TShape { kLineBreaks, kLongLines, kManyKeys };
 
@@ -71,35 +47,15 @@ void LoadOptions(benchmark::State& state) {
     };
     std::size_t peak = 0;
     for (auto _ : state) {
-        const std::size_t before = heldBytes.load();
-        peakBytes = before;
+        const std::size_t before = glimra::test::StartHeapPeak();
         benchmark::DoNotOptimize(glimra::ReadOptionValues("options.ini", "Config.ini", read));
-        peak = std::max(peak, peakBytes.load() - before);
+        peak = std::max(peak, glimra::test::HeapPeakBytes() - before);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.size()));
     state.counters["memory/file"] = static_cast<double>(peak) / static_cast<double>(file.size());
 }
 
 } // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* block) noexcept {
-    Release(block);
-}
-void operator delete[](void* block) noexcept {
-    Release(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    Release(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    Release(block);
-}
 
 BENCHMARK(LoadOptions)
     ->ArgNames({"shape", "MB"})
