@@ -14,6 +14,7 @@
 
 #include "ChatTestClient.h"
 #include "TestServer.h"
+#include "chat/ChatFrame.h"
 #include "chatserver/RedisBridge.h"
 
 namespace glimra::test {
@@ -221,12 +222,16 @@ TEST_F(RedisRoom, AHungRedisLeavesEachServerItsOwnRoomUntilItAnswers) {
 
         redis.Pause();
         // Lines sent while Redis hangs all reach this server's clients, in order: those that
-        // waited for Redis when it was given up too.
+        // waited for Redis when it was given up too. They go in one write, so the server reads
+        // them in a few large chunks whatever the machine's load: a chunk's commands are queued
+        // before the loop turns to write any, which the bound on bytes waiting must see.
         std::vector<std::string> sent;
+        std::string burst;
         for (int i = 0; i < 300; ++i) {
             sent.push_back("during " + std::to_string(i) + " " + std::string(100, 'x'));
-            ASSERT_TRUE(talker.SendLine(sent.back()));
+            burst += ClientFrame(kRequestPublicMessage, {sent.back(), "0"});
         }
+        ASSERT_TRUE(talker.Send(burst));
         EXPECT_TRUE(server.WaitForLog(c.logged, Within(kWait)))
             << testing::PrintToString(server.LogLines());
         if (c.allRelayed) {
