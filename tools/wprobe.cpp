@@ -209,15 +209,25 @@ bool ParseNumber(const wchar_t* text, unsigned long long& out) {
     return end != text && *end == L'\0';
 }
 
+// A window message given on the command line: the window, then the message and its two
+// parameters as numbers.
+int ParseMessage(const wchar_t* hwndText, const wchar_t* messageText, const wchar_t* wParamText,
+                 const wchar_t* lParamText, HWND& hwnd, unsigned long long& message,
+                 unsigned long long& wParam, unsigned long long& lParam) {
+    if (!ParseNumber(messageText, message) || !ParseNumber(wParamText, wParam) ||
+        !ParseNumber(lParamText, lParam))
+        return kUsage;
+    return ExistingWindow(hwndText, hwnd);
+}
+
 int Post(const wchar_t* hwndText, const wchar_t* messageText, const wchar_t* wParamText,
          const wchar_t* lParamText) {
     HWND hwnd = nullptr;
     unsigned long long message = 0, wParam = 0, lParam = 0;
-    if (!ParseHwnd(hwndText, hwnd) || !ParseNumber(messageText, message) ||
-        !ParseNumber(wParamText, wParam) || !ParseNumber(lParamText, lParam))
-        return kUsage;
-    if (!IsWindow(hwnd))
-        return kNotFound;
+    if (const int status = ParseMessage(hwndText, messageText, wParamText, lParamText, hwnd,
+                                        message, wParam, lParam);
+        status != kOk)
+        return status;
     return PostMessageW(hwnd, static_cast<UINT>(message), static_cast<WPARAM>(wParam),
                         static_cast<LPARAM>(lParam))
                ? kOk
@@ -230,11 +240,10 @@ int Send(const wchar_t* hwndText, const wchar_t* messageText, const wchar_t* wPa
          const wchar_t* lParamText) {
     HWND hwnd = nullptr;
     unsigned long long message = 0, wParam = 0, lParam = 0;
-    if (!ParseHwnd(hwndText, hwnd) || !ParseNumber(messageText, message) ||
-        !ParseNumber(wParamText, wParam) || !ParseNumber(lParamText, lParam))
-        return kUsage;
-    if (!IsWindow(hwnd))
-        return kNotFound;
+    if (const int status = ParseMessage(hwndText, messageText, wParamText, lParamText, hwnd,
+                                        message, wParam, lParam);
+        status != kOk)
+        return status;
     DWORD_PTR answer = 0;
     if (!SendMessageTimeoutW(hwnd, static_cast<UINT>(message), static_cast<WPARAM>(wParam),
                              static_cast<LPARAM>(lParam), SMTO_NORMAL, 20000, &answer))

@@ -70,7 +70,7 @@ private:
     uint32_t state_ = 2463534242u;
 };
 
-struct TLineSpec {
+struct TGeneratedKey {
     std::string section; // as generated
     std::string key;     // UTF-8, as looked up
     TKind kind;
@@ -78,7 +78,7 @@ struct TLineSpec {
 
 struct TGenerated {
     std::string bytes;
-    std::vector<TLineSpec> keys;
+    std::vector<TGeneratedKey> keys;
     std::set<std::string> sections;
 };
 
@@ -248,7 +248,7 @@ private:
     std::string lineEnd_;
     std::string text_;
     std::string current_;
-    std::vector<TLineSpec> keys_;
+    std::vector<TGeneratedKey> keys_;
     std::set<std::string> sections_;
 };
 
@@ -281,18 +281,18 @@ TEST(IniProfileSystem, ReadsAsTheSystemDoes) {
         std::set<std::string> sections = generated.sections;
         sections.insert("missing");
         for (const std::string& section : sections) {
-            for (const TLineSpec& spec : generated.keys) {
+            for (const TGeneratedKey& entry : generated.keys) {
                 // The kind that decides is that of the key's first line in this section that is
                 // no comment.
-                TKind kind = spec.kind;
-                for (const TLineSpec& first : generated.keys)
+                TKind kind = entry.kind;
+                for (const TGeneratedKey& first : generated.keys)
                     if (first.kind != TKind::kComment && EqualsFolded(first.section, section) &&
-                        EqualsFolded(first.key, spec.key)) {
+                        EqualsFolded(first.key, entry.key)) {
                         kind = first.kind;
                         break;
                     }
-                const std::string mine = ours.Read(section, spec.key, kMissing);
-                const std::string system = SystemRead(path, section, spec.key);
+                const std::string mine = ours.Read(section, entry.key, kMissing);
+                const std::string system = SystemRead(path, section, entry.key);
                 ++compared;
                 if (mine == system)
                     continue;
@@ -300,11 +300,11 @@ TEST(IniProfileSystem, ReadsAsTheSystemDoes) {
                     ++differences[kind];
                     continue;
                 }
-                if (kKeptDifferences.count(spec.kind)) {
-                    ++differences[spec.kind];
+                if (kKeptDifferences.count(entry.kind)) {
+                    ++differences[entry.kind];
                     continue;
                 }
-                ADD_FAILURE() << "file " << file << " [" << section << "] " << spec.key << " kind "
+                ADD_FAILURE() << "file " << file << " [" << section << "] " << entry.key << " kind "
                               << static_cast<int>(kind) << ": ours '" << mine << "', the system's '"
                               << system << "'";
             }
