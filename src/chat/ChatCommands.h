@@ -15,6 +15,9 @@ public:
     virtual ~TChatDisplayPort() = default;
     // Throws TConvertError when the colour text is not an integer; the line is then not added.
     virtual void AppendChatLine(const std::string& line, const std::string& colourText) = 0;
+    // Around the lines of one received chunk, so that the display repaints once for all of them.
+    virtual void BeginLines() {}
+    virtual void EndLines() {}
 };
 
 // Modal notices of the chat (a fake in tests).

@@ -12,6 +12,29 @@ namespace {
 constexpr UINT_PTR kPacingTimerId = 1;
 // As fast as the system's timer goes; the real rate is its granularity (10 ms or so).
 constexpr UINT kPacingIntervalMs = 1;
+
+// The notices of a payload handled inside a chunk's batch of lines. While a modal notice is up
+// the display paints again (it would keep the picture of whatever covered it), and the rest of
+// the chunk is batched anew once the notice has closed.
+class TNoticesBetweenBatches final : public TChatNoticePort {
+public:
+    TNoticesBetweenBatches(TChatDisplayPort& display, TChatNoticePort& notices)
+        : display_(display), notices_(notices) {}
+
+    void ShowMessage(const std::string& text) override {
+        display_.EndLines();
+        const TResume resume{display_};
+        notices_.ShowMessage(text);
+    }
+
+private:
+    struct TResume {
+        TChatDisplayPort& display;
+        ~TResume() { display.BeginLines(); }
+    };
+    TChatDisplayPort& display_;
+    TChatNoticePort& notices_;
+};
 } // namespace
 
 // The regulation's timer: a window timer on a message-only window of its own. The tick may
@@ -28,7 +51,10 @@ public:
     }
     ~TPacingWindowTimer() override { SetRunning(false); }
 
-    void Drive(TCommRegulation& regulation) noexcept { regulation_ = &regulation; }
+    void Drive(TCommRegulation& regulation, TChatDisplayPort& display) noexcept {
+        regulation_ = &regulation;
+        display_ = &display;
+    }
 
     void SetRunning(bool on) override {
         if (on == running_ || !Handle())
@@ -47,12 +73,29 @@ private:
         // A tick already queued when the timer went off is no tick.
         if (running_ && regulation_) {
             TCommRegulation* regulation = regulation_;
+            // The display is the page's and outlives the tick, whatever the tick does to us.
+            const TLineBatch batch(*display_);
             regulation->Tick();
         }
         return 0;
     }
 
+    // The lines of one chunk are painted together; the end comes however the tick ends.
+    class TLineBatch {
+    public:
+        explicit TLineBatch(TChatDisplayPort& display) : display_(display) {
+            display_.BeginLines();
+        }
+        ~TLineBatch() { display_.EndLines(); }
+        TLineBatch(const TLineBatch&) = delete;
+        TLineBatch& operator=(const TLineBatch&) = delete;
+
+    private:
+        TChatDisplayPort& display_;
+    };
+
     TCommRegulation* regulation_ = nullptr;
+    TChatDisplayPort* display_ = nullptr;
     bool running_ = false;
 };
 
@@ -64,10 +107,14 @@ TMiniChatClientComm::TMiniChatClientComm(std::string token, TChatDisplayPort& di
     regulation_ =
         std::make_unique<TCommRegulation>(*timer_, [&display, &notices](std::string_view payload) {
             // The pacing must go on whatever one payload does; the error policy notes it.
-            RunGuarded([&] { HandleChatPacket(payload, display, notices); },
-                       [] { return std::string("chat payload handler"); });
+            RunGuarded(
+                [&] {
+                    TNoticesBetweenBatches batchedNotices(display, notices);
+                    HandleChatPacket(payload, display, batchedNotices);
+                },
+                [] { return std::string("chat payload handler"); });
         });
-    timer_->Drive(*regulation_);
+    timer_->Drive(*regulation_, display);
     socket_ = std::make_unique<TClientSocket>();
     socket_->OnConnect = [this] { SocketConnected(); };
     socket_->OnDisconnect = [this] { SocketClosed(); };

@@ -22,17 +22,26 @@ using test::TLoopbackListener;
 
 using TLine = std::pair<std::string, std::string>; // text, colour text
 
+// What the display and the notices were asked, in order, for the tests that look at batches.
+using TEventLog = std::vector<std::string>;
+
 class TRecordingDisplay : public TChatDisplayPort {
 public:
     void AppendChatLine(const std::string& line, const std::string& colourText) override {
         lines.emplace_back(line, colourText);
+        events.push_back(line);
     }
+    void BeginLines() override { events.emplace_back("begin"); }
+    void EndLines() override { events.emplace_back("end"); }
     std::vector<TLine> lines;
+    TEventLog events;
 };
 
 class TRecordingNotices : public TChatNoticePort {
 public:
+    explicit TRecordingNotices(TEventLog& events) : events_(events) {}
     void ShowMessage(const std::string& text) override {
+        events_.push_back("notice");
         shown.push_back(text);
         // Stands for the modal message's own loop, which runs while the user reads.
         if (whileShown)
@@ -40,6 +49,9 @@ public:
     }
     std::vector<std::string> shown;
     std::function<void()> whileShown;
+
+private:
+    TEventLog& events_;
 };
 
 constexpr const char* kToken = "tokna";
@@ -90,7 +102,7 @@ protected:
 
     TLoopbackListener listener;
     TRecordingDisplay display;
-    TRecordingNotices notices;
+    TRecordingNotices notices{display.events};
     std::unique_ptr<TMiniChatClientComm> comm;
     TSocketHolder peer;
 };
@@ -197,6 +209,23 @@ TEST_F(ChatClientCommTest, EachTickHandsOnOneChunkOldestFirst) {
         ASSERT_EQ(display.lines.size(), handed);
         EXPECT_EQ(display.lines.back().first, lines[handed - 1]);
     }
+}
+
+// The lines of one chunk are painted together; a notice among them is shown with the display
+// painting, and the rest of the chunk is batched again.
+TEST_F(ChatClientCommTest, LinesOfOneChunkComeInOneBatch) {
+    Join();
+    ASSERT_TRUE(SendAll(peer.get(), ChatLineFrame("하나", "0") + ChatLineFrame("둘", "0")));
+    AwaitQueued(1);
+    ASSERT_TRUE(DispatchOneTick());
+    EXPECT_EQ(display.events, (TEventLog{"begin", "하나", "둘", "end"}));
+
+    display.events.clear();
+    ASSERT_TRUE(SendAll(peer.get(), ChatLineFrame("셋", "0") + BuildFrame("not a payload") +
+                                        ChatLineFrame("넷", "0")));
+    AwaitQueued(1);
+    ASSERT_TRUE(DispatchOneTick());
+    EXPECT_EQ(display.events, (TEventLog{"begin", "셋", "end", "notice", "begin", "넷", "end"}));
 }
 
 // After the server ends the connection (politely or not) the object is Closed, nobody is told,
