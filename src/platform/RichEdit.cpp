@@ -60,9 +60,10 @@ void TRichEdit::AppendLine(const std::string& utf8, COLORREF colour, TTextEffect
     SendMessageW(handle_, EM_SETSEL, static_cast<WPARAM>(-1), -1);
     CHARFORMAT2W format{};
     format.cbSize = sizeof(format);
-    // Every effect is set or cleared, so nothing carries over from the line before; a link
-    // is the detection's to mark.
-    format.dwMask = CFM_COLOR | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_LINK;
+    // Every effect is set or cleared, so nothing carries over from the line before. Links are
+    // left to the detection, which never lets one run over a line break; clearing the link mark
+    // here as well costs a quarter more time per line under Wine.
+    format.dwMask = CFM_COLOR | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT;
     format.dwEffects = EffectBits(effect);
     format.crTextColor = colour;
     SendMessageW(handle_, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Reproduces the figures of the README's performance section, all from one run: the hiding pass
-# against its floor, Ostrel's CPU time while the windows are hidden against its floor, how soon
-# the watcher puts chat windows down, Ostrel's memory and start-to-tray time against a
-# one-window tray program, the update run against curl; then, natively, the chat server's relay
-# against a bare broadcast and its memory per idle client.
+# against its floor, the chat display's appends against a bare rich edit, Ostrel's CPU time
+# while the windows are hidden against its floor, how soon the watcher puts chat windows down,
+# Ostrel's memory and start-to-tray time against a one-window tray program, the update run
+# against curl; then, natively, the chat server's relay against a bare broadcast and its memory
+# per idle client.
 #   tools/bench/run.sh [rounds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -19,6 +20,9 @@ wine_env_start "$root/build/bench"
 
 echo "== hiding pass: from the trigger until the last target is gone"
 [ -n "${BENCH_SKIP_PASS:-}" ] || { wine "$bin/HidePassBench.exe" "$rounds" | iconv -f cp949 -t utf-8 || true; }
+
+echo "== chat display: 1000 lines appended, against a bare rich edit doing the same"
+wine "$bin/ChatDisplayBench.exe" "$rounds" | iconv -f cp949 -t utf-8 || true
 
 work="$root/build/bench/idle"
 rm -rf "$work" && mkdir -p "$work/data" "$work/apps" "$work/latency"

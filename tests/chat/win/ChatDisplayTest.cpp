@@ -140,6 +140,20 @@ TEST_F(ChatDisplayTest, EmptyLineAddsAnEmptyRowAndClearEmpties) {
     EXPECT_EQ(Shown(), "");
 }
 
+// The user reads the room here and types elsewhere: keys change nothing, Tab passes it by.
+TEST_F(ChatDisplayTest, TypingChangesNothingAndTabPassesBy) {
+    display.AppendChatLine("(kim) hello", "0");
+    SetFocus(Edit());
+    for (const WPARAM key : {WPARAM{'x'}, WPARAM{VK_BACK}, WPARAM{VK_RETURN}})
+        SendMessageW(Edit(), WM_CHAR, key, 0);
+    SendMessageW(Edit(), WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(Shown(), "(kim) hello\n");
+    const LONG_PTR style = GetWindowLongPtrW(Edit(), GWL_STYLE);
+    EXPECT_FALSE(style & WS_TABSTOP);
+    EXPECT_FALSE(style & WS_BORDER);
+    EXPECT_FALSE(GetWindowLongPtrW(Edit(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+}
+
 // The style of the first marker in their order, for the whole line, marker taken out; each line
 // starts plain whatever the line before it was.
 TEST_F(ChatDisplayTest, StyleMarkerStylesTheWholeLine) {
@@ -241,10 +255,16 @@ TEST_F(ChatDisplayTest, LinkClickOpensOnlyWebAddressesAtTheRelease) {
             c.opened ? std::vector<std::string>{*c.opened} : std::vector<std::string>{};
         EXPECT_EQ(opened, expected) << c.link;
     }
-    // Clicks beside a link open nothing.
+    // Clicks beside a link open nothing, and a link that ends a line does not go on into the
+    // next one.
+    display.AppendChatLine("(lee) http://www.example.com", "0");
+    display.AppendChatLine("next line", "0");
     opened.clear();
     ClickAt(CharIndexOf("(kim)") + 1);
+    ClickAt(CharIndexOf("next line") + 1);
     EXPECT_TRUE(opened.empty());
+    const LONG next = CharIndexOf("next line");
+    EXPECT_FALSE(FormatOf(next, next + 9).dwEffects & CFE_LINK);
 }
 
 // The display shows its newest line, after a run of lines and after a clear alike.
