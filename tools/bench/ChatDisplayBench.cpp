@@ -1,9 +1,9 @@
 // The chat display against a bare rich-text control doing the same work: 1000 chat lines, each
 // appended at the end in its colour and effect (select the end, set the format, replace the
-// selection), the same 300-row clear, the same scroll to the bottom, painted as the message loop
-// would paint them. Two batchings: every line of the run in one batch, and batches of the lines
-// of one received chunk, painted after each.
-//   ChatDisplayBench [rounds] [lines per chunk]
+// selection), the same 300-row clear, the same scroll to the bottom, painted at the end of each
+// batch. Two batchings: every line of the run in one batch, and batches of the lines of one
+// received chunk. The two controls sit side by side and take the lines in turns.
+//   ChatDisplayBench [rounds] [lines per chunk]     (defaults 3 and 20)
 #include <windows.h>
 #include <richedit.h>
 
@@ -129,18 +129,11 @@ std::vector<TBareRichEdit::TPrepared> Prepare(const std::vector<TLine>& lines) {
 }
 
 // Paints what is due, as the message loop would once the handler has returned.
-void Paint(HWND window) {
+void PaintAll(HWND window) {
     UpdateWindow(window);
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageW(&message);
-}
-
-double TimedMs(const std::function<void()>& run) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
 }
 
 double Median(std::vector<double> values) {
@@ -149,30 +142,38 @@ double Median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-struct TArms {
-    std::function<double()> display;
-    std::function<double()> bare;
+// One way of showing the lines; the time of everything it does is summed.
+struct TArm {
+    std::function<void()> begin;
+    std::function<void(size_t line)> append;
+    std::function<void()> endAndPaint;
+    double ms = 0;
+
+    void Timed(const std::function<void()>& step) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                  .count();
+    }
 };
 
-// Median of each arm over the rounds, the order turned each round.
-void Compare(const char* what, int rounds, const TArms& arms) {
-    std::vector<double> display, bare;
-    for (int round = 0; round < rounds; ++round) {
-        if (round % 2) {
-            bare.push_back(arms.bare());
-            display.push_back(arms.display());
-        } else {
-            display.push_back(arms.display());
-            bare.push_back(arms.bare());
-        }
+// Both arms take the same lines step by step, the one going first changing at every step, so
+// that a load the machine picks up meanwhile falls on both alike.
+void RunInterleaved(TArm& a, TArm& b, int perBatch) {
+    bool aFirst = true;
+    const auto both = [&](const std::function<void(TArm&)>& step) {
+        TArm& first = aFirst ? a : b;
+        TArm& second = aFirst ? b : a;
+        step(first);
+        step(second);
+        aFirst = !aFirst;
+    };
+    for (int from = 0; from < kLines; from += perBatch) {
+        both([](TArm& arm) { arm.Timed(arm.begin); });
+        for (int i = from; i < std::min(kLines, from + perBatch); ++i)
+            both([i](TArm& arm) { arm.Timed([&] { arm.append(static_cast<size_t>(i)); }); });
+        both([](TArm& arm) { arm.Timed(arm.endAndPaint); });
     }
-    const double d = Median(display);
-    const double b = Median(bare);
-    std::printf("%s (median of %d rounds):\n", what, rounds);
-    std::printf("  (a) TChatDisplay::AppendChatLine  %9.1f ms  %6.2f ms a line\n", d, d / kLines);
-    std::printf("  (b) bare rich edit                %9.1f ms  %6.2f ms a line\n", b, b / kLines);
-    std::printf("  ratio a/b: %.2f (goal <= %.1f: %s)\n", d / b, kGoal,
-                d / b <= kGoal ? "met" : "NOT met");
 }
 
 int Run(int rounds, int linesPerChunk) {
@@ -181,45 +182,47 @@ int Run(int rounds, int linesPerChunk) {
     TBareRichEdit& bare = host.Add<TBareRichEdit>(2, TRect96{392, 8, 360, 260});
     const std::vector<TLine> lines = ChatLines();
     const std::vector<TBareRichEdit::TPrepared> prepared = Prepare(lines);
-    Paint(host.Handle());
+    const HWND displayHandle = display.Control().Handle();
 
-    const auto displayRun = [&](int perBatch) {
-        display.Clear();
-        Paint(host.Handle());
-        return TimedMs([&] {
-            for (int from = 0; from < kLines; from += perBatch) {
-                display.BeginLines();
-                for (int i = from; i < std::min(kLines, from + perBatch); ++i)
-                    display.AppendChatLine(lines[static_cast<size_t>(i)].text,
-                                           lines[static_cast<size_t>(i)].colourText);
-                display.EndLines();
-                Paint(host.Handle());
-            }
-        });
-    };
-    const auto bareRun = [&](int perBatch) {
-        SetWindowTextW(bare.Handle(), L"");
-        Paint(host.Handle());
-        return TimedMs([&] {
-            for (int from = 0; from < kLines; from += perBatch) {
-                bare.SetRedraw(false);
-                for (int i = from; i < std::min(kLines, from + perBatch); ++i)
-                    bare.Append(prepared[static_cast<size_t>(i)]);
-                bare.SetRedraw(true);
-                Paint(host.Handle());
-            }
-        });
-    };
+    TArm displayArm{[&] { display.BeginLines(); },
+                    [&](size_t i) { display.AppendChatLine(lines[i].text, lines[i].colourText); },
+                    [&] {
+                        display.EndLines();
+                        UpdateWindow(displayHandle);
+                    }};
+    TArm bareArm{[&] { bare.SetRedraw(false); }, [&](size_t i) { bare.Append(prepared[i]); },
+                 [&] {
+                     bare.SetRedraw(true);
+                     UpdateWindow(bare.Handle());
+                 }};
 
     std::printf("%d chat lines, 300-row clear, scroll to the bottom, painted after each batch\n",
                 kLines);
-    Compare("all lines in one batch", rounds,
-            {[&] { return displayRun(kLines); }, [&] { return bareRun(kLines); }});
-    char what[64];
-    std::snprintf(what, sizeof what, "batches of %d lines (one received chunk each)",
-                  linesPerChunk);
-    Compare(what, rounds,
-            {[&] { return displayRun(linesPerChunk); }, [&] { return bareRun(linesPerChunk); }});
+    for (const int perBatch : {kLines, linesPerChunk}) {
+        std::vector<double> displayMs, bareMs;
+        for (int round = 0; round < rounds; ++round) {
+            display.Clear();
+            SetWindowTextW(bare.Handle(), L"");
+            PaintAll(host.Handle());
+            displayArm.ms = bareArm.ms = 0;
+            RunInterleaved(displayArm, bareArm, perBatch);
+            displayMs.push_back(displayArm.ms);
+            bareMs.push_back(bareArm.ms);
+        }
+        const double d = Median(displayMs);
+        const double b = Median(bareMs);
+        if (perBatch == kLines)
+            std::printf("all lines in one batch (median of %d rounds):\n", rounds);
+        else
+            std::printf("batches of %d lines, one received chunk each (median of %d rounds):\n",
+                        perBatch, rounds);
+        std::printf("  (a) TChatDisplay::AppendChatLine  %8.1f ms  %5.2f ms a line\n", d,
+                    d / kLines);
+        std::printf("  (b) bare rich edit                %8.1f ms  %5.2f ms a line\n", b,
+                    b / kLines);
+        std::printf("  ratio a/b: %.2f (goal <= %.1f: %s)\n", d / b, kGoal,
+                    d / b <= kGoal ? "met" : "NOT met");
+    }
     return 0;
 }
 
