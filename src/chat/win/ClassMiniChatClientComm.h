@@ -2,7 +2,8 @@
 // The chat page's connection to the chat server: one client socket, the connection state that
 // the page's join waits on, the local address every payload we send carries, and the receive
 // pacing. Every chunk read from the socket is queued; a 1 ms timer hands the oldest one to the
-// frame reassembly, which runs the payload handler with the page's display and notices.
+// frame reassembly, which runs the payload handler with the page's display and notices. The
+// display hears where the lines of one chunk begin and end, so that it paints them once.
 //
 // One object serves one join: its state only moves forward, and the page creates a new one for
 // the next join. Errors never come out of it: a connection that cannot be made or that breaks
