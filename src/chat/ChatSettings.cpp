@@ -1,9 +1,11 @@
 #include "chat/ChatSettings.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "common/IniProfile.h"
+#include "common/Text.h"
 
 namespace glimra {
 
@@ -15,6 +17,13 @@ bool IsUsableToken(std::string_view token) {
     });
 }
 
+std::uint16_t ReadPort(std::string_view text) {
+    const std::optional<int> port = TryStrToInt(text);
+    if (!port || *port < 1 || *port > 65535)
+        return kDefaultChatPort;
+    return static_cast<std::uint16_t>(*port);
+}
+
 } // namespace
 
 TChatSettings ReadChatSettings(const std::string& configPath) {
@@ -23,6 +32,7 @@ TChatSettings ReadChatSettings(const std::string& configPath) {
     const std::string server = config.Read(kChatSection, "Server", "");
     if (!server.empty())
         settings.Server = server;
+    settings.Port = ReadPort(config.Read(kChatSection, "Port", ""));
     const std::string token = config.Read(kChatSection, "Token", "");
     if (IsUsableToken(token))
         settings.Token = token;

@@ -14,12 +14,11 @@
 #include <string_view>
 
 #include "chat/ChatCommands.h"
+#include "chat/ChatConnState.h"
 #include "chat/CommRegulation.h"
 #include "platform/ClientSocket.h"
 
 namespace glimra {
-
-enum class TConnState : std::uint8_t { Connecting = 0, Connected = 1, Closed = 2 };
 
 class TMiniChatClientComm {
 public:
