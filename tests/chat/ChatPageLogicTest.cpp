@@ -182,6 +182,7 @@ public:
         Use("send " + Readable(data));
         if (world_.duringSend)
             std::exchange(world_.duringSend, nullptr)();
+        StillHeld("SendCommand");
     }
 
 private:
@@ -194,8 +195,15 @@ private:
         if (record_.state == state)
             return;
         record_.state = state;
-        if (world_.reportsFromInside)
+        if (world_.reportsFromInside) {
             world_.page->ConnectionChanged();
+            StillHeld("a state report");
+        }
+    }
+    // A real connection goes on with its call after a callback returns.
+    void StillHeld(const char* call) {
+        if (record_.released)
+            ADD_FAILURE() << "released inside " << call;
     }
 
     TWorld& world_;
@@ -761,6 +769,17 @@ TEST(ChatPageLogicTest, ConnectionClosingInsideASendIsReleasedAfterIt) {
                     "line ♥ 대화방 연결이 끊어졌습니다. 다시 접속해 주세요. ♥|$00FF4A4A",
                     "clear input"}));
     r.ExpectLook(TChatPageState::NotJoined, "closed inside a send");
+}
+
+// A send that pumps messages (a window closing meanwhile) keeps its connection until it returns.
+TEST(ChatPageLogicTest, ShutdownInsideASendReleasesTheConnectionAfterIt) {
+    TRig r;
+    r.JoinRoom();
+    r.w.duringSend = [&r] { r.page.Shutdown(); };
+    r.SendLater("안녕");
+    EXPECT_EQ(r.w.log, Concat({"send REQUEST_PUBLIC_MESSAGE|(나그네) 안녕|0 #1", "disconnect #1"},
+                              Concat(kLeaveSteps, {"release #1"})));
+    r.ExpectLook(TChatPageState::NotJoined, "shut down inside a send");
 }
 
 TEST(ChatPageLogicTest, ConnectionReportingInsideDisconnectIsHarmless) {
