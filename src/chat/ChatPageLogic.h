@@ -112,7 +112,7 @@ public:
     TChatPageLogic(bool serviceOpen, TChatSettings settings, TChatPageView& view,
                    TChatDisplayPort& display, TChatConnectionFactory& connections,
                    const TChatClock& clock);
-    virtual ~TChatPageLogic();
+    ~TChatPageLogic();
     TChatPageLogic(const TChatPageLogic&) = delete;
     TChatPageLogic& operator=(const TChatPageLogic&) = delete;
 

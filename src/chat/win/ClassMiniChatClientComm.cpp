@@ -139,12 +139,16 @@ void TMiniChatClientComm::Connect(const std::string& address, std::uint16_t port
         // The join waiting on us sees a failed attempt; it says so itself.
         socket_->Close();
         state_ = TConnState::Closed;
+        TellStateChanged();
     }
 }
 
 void TMiniChatClientComm::Disconnect() noexcept {
+    const bool moved = state_ != TConnState::Closed;
     socket_->Close();
     state_ = TConnState::Closed;
+    if (moved)
+        TellStateChanged();
 }
 
 void TMiniChatClientComm::SendFrame(std::string_view payload) {
@@ -164,18 +168,31 @@ void TMiniChatClientComm::SocketConnected() {
         return;
     state_ = TConnState::Connected;
     localAddress_ = socket_->LocalAddress();
+    TellStateChanged();
 }
 
-// A refused or broken connection and a peer that closed end alike, and nobody is told.
+// A refused or broken connection and a peer that closed end alike.
 void TMiniChatClientComm::SocketClosed() {
+    const bool moved = state_ != TConnState::Closed;
     socket_->Close();
     state_ = TConnState::Closed;
+    if (moved)
+        TellStateChanged();
 }
 
 void TMiniChatClientComm::SocketRead() {
     std::string chunk = socket_->ReceiveAvailable();
     if (!chunk.empty())
         regulation_->Enqueue(std::move(chunk), socket_->RemoteAddress());
+}
+
+void TMiniChatClientComm::TellStateChanged() {
+    if (!OnStateChanged)
+        return;
+    // The handler may destroy this object, and itself with it. Its errors stop here: Connect
+    // and Disconnect promise to throw nothing.
+    const std::function<void()> tell = OnStateChanged;
+    RunGuarded(tell, [] { return std::string("chat connection state handler"); });
 }
 
 } // namespace glimra

@@ -9,6 +9,7 @@
 // the next join. Errors never come out of it: a connection that cannot be made or that breaks
 // ends as Closed, without a word, and sends on a closed connection are dropped.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ public:
     TMiniChatClientComm& operator=(const TMiniChatClientComm&) = delete;
 
     TConnState ConnState() const noexcept { return state_; }
+    // Told after every move of ConnState, as the last thing the call that moved it does: the
+    // handler may destroy this object (the page letting go of a connection the server closed).
+    std::function<void()> OnStateChanged;
     // The local end of the connection as dotted text; empty until connected.
     const std::string& LocalAddress() const noexcept { return localAddress_; }
 
@@ -56,6 +60,7 @@ private:
     void SocketConnected();
     void SocketClosed();
     void SocketRead();
+    void TellStateChanged();
 
     std::string token_;
     TConnState state_ = TConnState::Connecting;

@@ -162,6 +162,34 @@ TEST_F(ChatClientCommTest, FailedJoinsEndClosedWithoutANotice) {
     EXPECT_TRUE(display.lines.empty());
 }
 
+// Every move of the state is told once, after it happened; the one told may let go of the
+// object from inside (the page releasing a connection that the server closed).
+TEST_F(ChatClientCommTest, TellsEachMoveOfItsStateOnce) {
+    std::vector<TConnState> told;
+    const auto watched = [&] {
+        comm = NewComm();
+        comm->OnStateChanged = [&] { told.push_back(comm->ConnState()); };
+    };
+    watched();
+    comm->Connect("127.0.0.1", TLoopbackListener::RefusingPort());
+    ASSERT_TRUE(PumpUntil([&] { return comm->ConnState() == TConnState::Closed; }));
+    watched();
+    comm->Connect("localhost", listener.Port()); // cannot even start
+    watched();
+    comm->Connect("127.0.0.1", listener.Port());
+    peer = listener.Accept();
+    ASSERT_TRUE(PumpUntil([&] { return comm->ConnState() == TConnState::Connected; }));
+    comm->Disconnect();
+    comm->Disconnect();
+    EXPECT_EQ(told, (std::vector<TConnState>{TConnState::Closed, TConnState::Closed,
+                                             TConnState::Connected, TConnState::Closed}));
+
+    Join();
+    comm->OnStateChanged = [&] { comm.reset(); };
+    peer.reset();
+    ASSERT_TRUE(PumpUntil([&] { return !comm; }));
+}
+
 // The server's frames, cut at awkward places (inside the marker, inside the length field,
 // between two frames) and read as separate chunks, come out as the lines they hold, in order.
 TEST_F(ChatClientCommTest, FramesSplitOverSeveralReadsBecomeLinesInOrder) {
