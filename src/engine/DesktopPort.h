@@ -77,7 +77,7 @@ public:
 class TShellHostPort {
 public:
     virtual ~TShellHostPort() = default;
-    // The tray menu's "단축키 동작" check mark.
+    // The user's switch for the triggers (the tray menu's "단축키 동작").
     virtual bool HotKeyEnabled() const = 0;
     virtual void SetTrayIconActive(bool active) = 0;
     // Closes (hides) the settings window; its close query stores the options.

@@ -16,7 +16,8 @@ constexpr COLORREF kLinkColor = RGB(0, 0, 255);
 void EnsureCommonControls() {
     static const bool done = [] {
         INITCOMMONCONTROLSEX init{sizeof(init), ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES |
-                                                    ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+                                                    ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS |
+                                                    ICC_BAR_CLASSES};
         return InitCommonControlsEx(&init) != FALSE;
     }();
     (void)done;
@@ -29,6 +30,8 @@ RECT ToPixels(const TRect96& bounds, int dpi) {
             top + ScaleForDpi(bounds.height, dpi)};
 }
 
+thread_local TControl* beingCreated = nullptr;
+
 } // namespace
 
 // ---- TControl ----------------------------------------------------------------------------------
@@ -38,12 +41,28 @@ TControl::TControl(TWindow& parent, int id, const TRect96& bounds)
 
 TControl::TControl(TWindow& parent, int id, const TRect96& bounds, const TCreate& create)
     : TControl(parent, id, bounds) {
+    CreateHandle(create);
+}
+
+// Some controls send their parent questions from inside CreateWindowEx (an owner-drawn combo
+// box its item height), when the parent cannot yet tell them by their window.
+void TControl::CreateHandle(const TCreate& create) {
     EnsureCommonControls();
     const std::wstring text = Utf8ToWide(create.text);
+    TControl* const outer = beingCreated;
+    beingCreated = this;
+    struct TRestore {
+        TControl* outer;
+        ~TRestore() { beingCreated = outer; }
+    } restore{outer};
     Attach(CreateWindowExW(create.exStyle, create.className, text.c_str(),
-                           WS_CHILD | WS_VISIBLE | create.style, 0, 0, 0, 0, parent.Handle(),
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                           WS_CHILD | WS_VISIBLE | create.style, 0, 0, 0, 0, parent_.Handle(),
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
                            GetModuleHandleW(nullptr), nullptr));
+}
+
+TControl* TControl::BeingCreated() noexcept {
+    return beingCreated;
 }
 
 TControl::~TControl() {
@@ -373,6 +392,39 @@ void TProgressBar::SetPosition(int position) {
 
 int TProgressBar::Position() const {
     return static_cast<int>(SendMessageW(handle_, PBM_GETPOS, 0, 0));
+}
+
+TTrackBar::TTrackBar(TWindow& parent, int id, const TRect96& bounds, TOrientation orientation)
+    : TControl(parent, id, bounds,
+               {TRACKBAR_CLASSW, "",
+                static_cast<DWORD>(WS_TABSTOP | WS_GROUP | TBS_AUTOTICKS |
+                                   (orientation == TOrientation::kVertical ? TBS_VERT : TBS_HORZ)),
+                0}) {}
+
+void TTrackBar::SetRange(int minimum, int maximum) {
+    SendMessageW(handle_, TBM_SETRANGEMIN, FALSE, minimum);
+    SendMessageW(handle_, TBM_SETRANGEMAX, TRUE, maximum);
+    lastPosition_ = Position();
+}
+
+void TTrackBar::SetPosition(int position) {
+    SendMessageW(handle_, TBM_SETPOS, TRUE, position);
+    lastPosition_ = Position();
+}
+
+int TTrackBar::Position() const {
+    return static_cast<int>(SendMessageW(handle_, TBM_GETPOS, 0, 0));
+}
+
+// A drag reports every step and its end, a key its step and the key's release: only the steps
+// that moved the slider are changes.
+void TTrackBar::Scroll(WORD /*code*/, bool /*vertical*/) {
+    const int position = Position();
+    if (position == lastPosition_)
+        return;
+    lastPosition_ = position;
+    if (OnChange)
+        OnChange();
 }
 
 TPicture::TPicture(TWindow& parent, int id, const TRect96& bounds, TPainter painter)

@@ -58,11 +58,21 @@ public:
     virtual bool Notify(const NMHDR& /*header*/, LRESULT& /*result*/) { return false; }
     virtual HBRUSH ControlColor(HDC dc);
     virtual void DrawItem(const DRAWITEMSTRUCT& /*item*/) {}
+    // An owner-drawn control asks for its items' size. The first question comes while its window
+    // is being created, before Handle() is set: a control that answers it creates its window from
+    // its own constructor (CreateHandle), so that the system reaches its override.
+    virtual void MeasureItem(MEASUREITEMSTRUCT& /*item*/) {}
+    // WM_HSCROLL or WM_VSCROLL from the control (a slider, a scroll bar): code is the request
+    // (TB_LINEDOWN, SB_THUMBTRACK ...).
+    virtual void Scroll(WORD /*code*/, bool /*vertical*/) {}
     virtual bool SetCursorOver() { return false; }
     // A frame that other controls lie on must stay under them, or it paints over them.
     virtual bool StaysAtBottom() const { return false; }
 
     static TControl* FromHandle(HWND handle);
+    // The control whose window is being created on this thread, for the messages that its parent
+    // gets before the window is attached; nullptr outside a creation.
+    static TControl* BeingCreated() noexcept;
 
 protected:
     struct TCreate {
@@ -72,8 +82,9 @@ protected:
         DWORD exStyle = 0;
     };
     TControl(TWindow& parent, int id, const TRect96& bounds, const TCreate& create);
-    // For controls that create their window themselves and attach it.
+    // For controls that create their window themselves (CreateHandle) or attach one.
     TControl(TWindow& parent, int id, const TRect96& bounds);
+    void CreateHandle(const TCreate& create);
     void Attach(HWND handle);
     // The size that a width or height of 0 stands for, at the current DPI.
     virtual SIZE AutoSize() const;
@@ -196,6 +207,23 @@ public:
     void SetMaximum(int maximum);
     void SetPosition(int position);
     int Position() const;
+};
+
+// A slider between a minimum and a maximum; a move by the user (mouse, keys) fires OnChange once
+// the position has changed, a position set by the program fires nothing.
+class TTrackBar : public TControl {
+public:
+    enum class TOrientation { kHorizontal, kVertical };
+    TTrackBar(TWindow& parent, int id, const TRect96& bounds,
+              TOrientation orientation = TOrientation::kHorizontal);
+    void SetRange(int minimum, int maximum);
+    void SetPosition(int position);
+    int Position() const;
+    std::function<void()> OnChange;
+    void Scroll(WORD code, bool vertical) override;
+
+private:
+    int lastPosition_ = 0;
 };
 
 // Draws itself through a painter: (device context, client rectangle, DPI).

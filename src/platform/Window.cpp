@@ -194,6 +194,25 @@ bool TWindow::ReflectToControl(UINT message, WPARAM wParam, LPARAM lParam, LRESU
         result = TRUE;
         return true;
     }
+    case WM_MEASUREITEM: {
+        auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        TControl* control = item ? ControlToMeasure(*item) : nullptr;
+        if (!control)
+            return false;
+        control->MeasureItem(*item);
+        result = TRUE;
+        return true;
+    }
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+        // Without a window it is this window's own scroll bar.
+        TControl* control = TControl::FromHandle(reinterpret_cast<HWND>(lParam));
+        if (!control)
+            return false;
+        control->Scroll(LOWORD(wParam), message == WM_VSCROLL);
+        result = 0;
+        return true;
+    }
     case WM_SETCURSOR: {
         TControl* control = TControl::FromHandle(reinterpret_cast<HWND>(wParam));
         if (!control || !control->SetCursorOver())
@@ -204,6 +223,20 @@ bool TWindow::ReflectToControl(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     default:
         return false;
     }
+}
+
+// The question names the control by its id only. The first one comes while the control's window
+// is being created, before the control is among this window's or has its handle.
+TControl* TWindow::ControlToMeasure(const MEASUREITEMSTRUCT& item) const {
+    if (item.CtlType == ODT_MENU)
+        return nullptr;
+    TControl* creating = TControl::BeingCreated();
+    if (creating && &creating->Parent() == this && creating->Id() == static_cast<int>(item.CtlID))
+        return creating;
+    for (const auto& control : controls_)
+        if (control->Id() == static_cast<int>(item.CtlID))
+            return control.get();
+    return nullptr;
 }
 
 void TWindow::Destroy() {

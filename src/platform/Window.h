@@ -78,6 +78,7 @@ private:
     void DispatchTimer(UINT_PTR id);
     void AdoptControl(std::unique_ptr<TControl> control);
     bool ReflectToControl(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    TControl* ControlToMeasure(const MEASUREITEMSTRUCT& item) const;
     const TWindow& Root() const;
     void TakeDpi(int dpi);
     void OnDpiChanged(int dpi, const RECT& suggested);

@@ -55,6 +55,11 @@ public:
     const std::string& ChatNick() const noexcept { return chatNick_; }
     void SetChatNick(std::string nick) { chatNick_ = std::move(nick); }
 
+    // The tray menu's "단축키 동작": while it is off the triggers do nothing. It starts on at
+    // every start and is never saved.
+    bool HotKeyEnabled() const noexcept { return hotKeyEnabled_; }
+    void SetHotKeyEnabled(bool enabled) noexcept { hotKeyEnabled_ = enabled; }
+
     void SetReactions(TOptionReactions* reactions) noexcept { reactions_ = reactions; }
 
     // Whether the load has filled the model from the user's files. Until then it holds the
@@ -73,6 +78,7 @@ private:
     std::string chatNick_;
     bool chatRadiosEnabled_ = true;
     bool programListButtonsEnabled_ = true;
+    bool hotKeyEnabled_ = true;
     TOptionReactions* reactions_ = nullptr;
     bool loaded_ = false;
 };

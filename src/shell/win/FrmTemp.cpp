@@ -27,9 +27,9 @@ constexpr const wchar_t* kStartStepProperty = L"GlimraStartStep";
 
 } // namespace
 
-Tfrm_temp::Tfrm_temp(HWND applicationWindow)
-    : icon_(LoadProgramIcon(GetSystemMetrics(SM_CXSMICON))), PopupMenu(CreatePopupMenuItems()),
-      RxTrayIcon(icon_.get(), "나를 지켜주는 \"Glimra\""),
+Tfrm_temp::Tfrm_temp(HWND applicationWindow, TOptionsModel& options)
+    : options_(options), icon_(LoadProgramIcon(GetSystemMetrics(SM_CXSMICON))),
+      PopupMenu(CreatePopupMenuItems()), RxTrayIcon(icon_.get(), "나를 지켜주는 \"Glimra\""),
       StartTimer(*this, 1, [this] { StartTimerTimer(); }), MSNPopUp1(*this) {
     TCreateParams params;
     params.className = L"Tfrm_temp";
@@ -38,6 +38,7 @@ Tfrm_temp::Tfrm_temp(HWND applicationWindow)
     params.owner = applicationWindow;
     Create(params);
 
+    ShowHotKeyEnabled();
     RxTrayIcon.SetPopupMenu(PopupMenu.get());
     RxTrayIcon.OnMenuCommand = [this](UINT id) { PopupMenuCommand(id); };
     RxTrayIcon.SetActive(true);
@@ -55,7 +56,7 @@ TMenuHolder Tfrm_temp::CreatePopupMenuItems() {
     HMENU m = menu.get();
     AppendMenuW(m, MF_STRING, kItemOpen, L"Glimra 열기(&O)..");
     AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(m, MF_STRING | MF_CHECKED, kItemEnableHotKey, L"단축키 동작");
+    AppendMenuW(m, MF_STRING, kItemEnableHotKey, L"단축키 동작");
     AppendMenuW(m, MF_STRING, kItemHelp, L"도움말..");
     AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(m, MF_STRING, kItemExit, L"프로그램 종료(&X)");
@@ -89,8 +90,9 @@ void Tfrm_temp::ShowPostUpdateNotice() {
         MSNPopUp1.ShowPopUp();
 }
 
-bool Tfrm_temp::HotKeyEnabled() const {
-    return (GetMenuState(PopupMenu.get(), kItemEnableHotKey, MF_BYCOMMAND) & MF_CHECKED) != 0;
+void Tfrm_temp::ShowHotKeyEnabled() {
+    CheckMenuItem(PopupMenu.get(), kItemEnableHotKey,
+                  MF_BYCOMMAND | (options_.HotKeyEnabled() ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void Tfrm_temp::PopupMenuCommand(UINT commandId) {
@@ -114,8 +116,8 @@ void Tfrm_temp::PopupMenuCommand(UINT commandId) {
 }
 
 void Tfrm_temp::EnableHotKeyClick() {
-    CheckMenuItem(PopupMenu.get(), kItemEnableHotKey,
-                  MF_BYCOMMAND | (HotKeyEnabled() ? MF_UNCHECKED : MF_CHECKED));
+    options_.SetHotKeyEnabled(!options_.HotKeyEnabled());
+    ShowHotKeyEnabled();
 }
 
 // The help window is modal, but the tray menu stays usable meanwhile: a second "도움말.." brings
@@ -138,8 +140,6 @@ void Tfrm_temp::N3Click() {
 // of the first start is still open.
 void Tfrm_temp::StartTimerTimer() {
     StartTimer.SetEnabled(false);
-    if (OnStartStep)
-        OnStartStep();
     FirstRunCheck();
 }
 

@@ -6,32 +6,33 @@
 #include <windows.h>
 
 #include "common/win/Handles.h"
+#include "engine/DesktopPort.h"
 #include "platform/MsnPopUp.h"
 #include "platform/TrayIcon.h"
 #include "platform/Window.h"
+#include "settings/Options.h"
 #include "shell/win/FrmInfo.h"
 
 namespace glimra {
 
-class Tfrm_temp : public TForm {
+// The engine's notices come here straight, as balloons of the tray icon.
+class Tfrm_temp : public TForm, public TNoticePort {
 public:
-    explicit Tfrm_temp(HWND applicationWindow);
+    // The tray menu's "단축키 동작" shows and switches the options' hotkey switch.
+    Tfrm_temp(HWND applicationWindow, TOptionsModel& options);
     ~Tfrm_temp() override;
 
     void SetTrayIconActive(bool active) { RxTrayIcon.SetActive(active); }
     bool TrayIconActive() const noexcept { return RxTrayIcon.Active(); }
-    void ShowTrayNotice(const std::string& title, const std::string& text) {
+    void ShowTrayNotice(const std::string& title, const std::string& text) override {
         RxTrayIcon.ShowBalloon(title, text);
     }
-    // The tray menu's "단축키 동작" switch: while it is off the triggers do nothing.
-    bool HotKeyEnabled() const;
     // The popup at the corner of the screen that tells what the update brought; its link leads
     // to the maker's home page.
     void SetPostUpdateNoticeLink(const std::string& address) { MSNPopUp1.Settings.URL = address; }
     void ShowPostUpdateNotice();
 
     std::function<void()> OnOpenSettings;
-    std::function<void()> OnStartStep;
     // The maker's home page that the help window links to, and how it opens a web page.
     TWebPageLink HomePage;
     TOpenWebPage OnOpenWebPage;
@@ -41,6 +42,7 @@ protected:
 
 private:
     static TMenuHolder CreatePopupMenuItems();
+    void ShowHotKeyEnabled();
     void SetUpPostUpdateNotice();
     void PopupMenuCommand(UINT commandId);
     void StartTimerTimer();
@@ -48,6 +50,7 @@ private:
     void EnableHotKeyClick();
     void N3Click();
 
+    TOptionsModel& options_;
     TIconHolder icon_;
     TMenuHolder PopupMenu;
     TTrayIcon RxTrayIcon;

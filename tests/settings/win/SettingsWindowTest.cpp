@@ -1,7 +1,7 @@
-// The settings window itself, created as the program creates it, in this test's process: what
-// it is before its start step has run, and what its close queries write before and after. The
-// messages go straight to its window procedure, so the order of events is the test's, not a
-// race with the message loop.
+// The settings window itself, assembled as the program assembles it (engine, tray host, pages),
+// in this test's process: what it is before its start step has run, and what its close queries
+// write before and after. The messages go straight to its window procedure, so the order of
+// events is the test's, not a race with the message loop.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,7 +13,7 @@
 #include "common/IniProfile.h"
 #include "common/win/WideText.h"
 #include "platform/Application.h"
-#include "settings/win/FrmMain.h"
+#include "shell/win/OstrelProgram.h"
 #include "support/TempFolder.h"
 
 namespace glimra {
@@ -21,13 +21,8 @@ namespace {
 
 constexpr ULONGLONG kDeadlineMs = 30000;
 
-class TQuietTrayHost : public TTrayHost {
-public:
-    void SetTrayIconActive(bool) override {}
-    bool HotKeyEnabled() const override { return true; }
-    void ShowTrayNotice(const std::string&, const std::string&) override {}
-    void ShowPostUpdateNotice() override {}
-};
+// The tray menu's "단축키 동작".
+constexpr WPARAM kTrayItemEnableHotKey = 102;
 
 // Every test gets a data folder of its own (the program decides its folder once per process,
 // and each test runs in a process of its own).
@@ -37,13 +32,12 @@ protected:
         SetEnvironmentVariableW(L"GLIMRA_DATA_DIR", Utf8ToWide(data_.Utf8()).c_str());
     }
 
-    // No usage ping, no web page: nothing leaves the process.
+    // No usage ping: nothing leaves the process.
     Tfrm_main& CreateSettingsWindow() {
-        TUpdateSettings update;
-        update.CounterHost.clear();
-        window_.emplace(application_, trayHost_, TSettingsLinks{{}, {}, [](const std::string&) {}},
-                        update);
-        return *window_;
+        TOstrelSettings settings;
+        settings.update.CounterHost.clear();
+        program_.emplace(application_, settings);
+        return program_->SettingsWindow();
     }
 
     HWND Handle() const { return FindWindowW(L"Tfrm_main", nullptr); }
@@ -69,8 +63,7 @@ protected:
 
     test::TTempFolder data_{"settings-window"};
     TApplication application_;
-    TQuietTrayHost trayHost_;
-    std::optional<Tfrm_main> window_;
+    std::optional<TOstrelProgram> program_;
 };
 
 // A log-off query that comes before the first turn of the message loop must leave the user's
@@ -123,6 +116,28 @@ TEST_F(SettingsWindow, HasItsDesignedSizePlaceAndButtonsFromItsCreation) {
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
     EXPECT_FALSE(style & WS_MAXIMIZEBOX);
     EXPECT_FALSE(style & WS_THICKFRAME);
+}
+
+// The switch lives in the model that the trigger reads, not in the menu's check mark; it starts
+// on and is no option of the file.
+TEST_F(SettingsWindow, TheTrayMenusHotKeySwitchIsTheModelsState) {
+    WriteFileAtomically(DataFile("Ostrel060216.ini"), "[option]\r\nBeforeExcute=1\r\n");
+    CreateSettingsWindow();
+    const TOptionsModel& options = program_->Options();
+    ASSERT_TRUE(options.HotKeyEnabled());
+    const HWND trayIconHost = FindWindowW(L"TGlimraTrayIconHost", nullptr);
+    ASSERT_TRUE(trayIconHost);
+
+    SendMessageW(trayIconHost, WM_COMMAND, kTrayItemEnableHotKey, 0);
+    EXPECT_FALSE(options.HotKeyEnabled());
+    ASSERT_TRUE(PumpUntilStartStepRan());
+    EXPECT_FALSE(options.HotKeyEnabled()) << "the load leaves the switch alone";
+    EXPECT_EQ(QueryEndSession(), TRUE);
+    EXPECT_EQ(ReadIniValue(DataFile("Ostrel060216.ini"), "option", "HotKeyEnabled", "none"),
+              "none");
+
+    SendMessageW(trayIconHost, WM_COMMAND, kTrayItemEnableHotKey, 0);
+    EXPECT_TRUE(options.HotKeyEnabled());
 }
 
 } // namespace

@@ -1,8 +1,19 @@
-// The settings window's pages: every control in its place (96-DPI pixels, relative to its page
-// or group), bound to the options model.
+// Every control in its place (96-DPI pixels, relative to the page or its group), bound to the
+// options model.
+#include "settings/win/OptionsPage.h"
+
+#include <optional>
+
+#include "settings/WebLinks.h"
 #include "common/win/WideText.h"
 #include "engine/KeyTable.h"
-#include "settings/win/FrmMain.h"
+#include "platform/Application.h"
+#include "settings/DataDirectory.h"
+#include "settings/ListFile.h"
+#include "settings/OptionsStore.h"
+#include "settings/UserLists.h"
+#include "settings/win/FrmInfoPictures.h"
+#include "settings/win/FrmTitleAdd.h"
 #include "settings/win/Pictures.h"
 
 namespace glimra {
@@ -10,11 +21,7 @@ namespace glimra {
 namespace {
 
 enum TControlId : int {
-    kPageControl = 100,
-    kBottomLabel = 1000,
-    kLabel29,
-    kBntExit,
-    kGroupBox1,
+    kGroupBox1 = 1003,
     kCheckMessenger,
     kRadioChatOnly,
     kRadioChatWindow,
@@ -54,20 +61,8 @@ enum TControlId : int {
     kEdit1,
     kEdit2,
     kBntFind,
-    kGroupBox4,
-    kCheckAuto,
-    kGroupBox3,
-    kTipLabel,
-    kTipPicture,
-    kTipLine1,
-    kTipLine2,
-    kTipLine3,
-    kAboutIcon,
-    kLblTitle,
-    kAboutText, // and the lines after it
 };
 
-constexpr COLORREF kDarkBlue = RGB(0, 0, 128);
 constexpr int kListCaptionWidth = 240;
 
 const char* const kMessengers[] = {" MSN 메신저",  " Nate On 메신저", " 버디버디 메신저",
@@ -80,50 +75,40 @@ constexpr int kPlayerImages[] = {kImageGomPlayer, kImageMediaPlayer, kImageKmPla
 
 } // namespace
 
-void Tfrm_main::CreateControls() {
-    CreateImages();
-    PageControl1 = &Add<TTabControl>(kPageControl, TRect96{5, 5, 379, 683}, 20);
-    CreateOptionsPage(PageControl1->AddPage("Glimra 설정").Host());
-    CreateChatPage(PageControl1->AddPage("Glimra 채팅").Host());
-    CreateEnvironmentPage(PageControl1->AddPage("환경설정").Host());
-    CreateAboutPage(PageControl1->AddPage("만든곳").Host());
-    PageControl1->SetActivePage(0);
+TOptionsPage::TOptionsPage(TApplication& application, TOptionsModel& options,
+                           std::string videoGuidePage, TOpenWebPage openPage)
+    : application_(application), options_(options), videoGuidePage_(std::move(videoGuidePage)),
+      openPage_(std::move(openPage)) {}
 
-    Add<TLabel>(kBottomLabel, TRect96{7, 695}, "엽기, 깜찍 아이디어 프로그램 무한 제공!!");
-    auto& label29 = Add<TLinkLabel>(kLabel29, TRect96{7, 711}, links_.homePage.caption);
-    label29.OnClick = [this] { links_.openPage(links_.homePage.address); };
-    auto& exit = Add<TButton>(kBntExit, TRect96{298, 696, 82, 22}, "닫기");
-    exit.OnClick = [this] { Close(); };
+void TOptionsPage::Create(TWindow& host) {
+    host_ = &host;
+    // The timer lets the click that took the focus away from the address finish first.
+    WebAddressCheckTimer =
+        std::make_unique<TTimer>(host, 1, [this] { WebAddressCheckTimerTimer(); });
+    CreateImages();
+    CreateTargetGroup(host);
+    CreateShowHideGroup(host);
 }
 
-// The window's images at its DPI: the lists' small images and the option icons.
-void Tfrm_main::CreateImages() {
-    ImageList1.reset(CreateSettingsImageList(Dpi()));
+// The window that message boxes and dialogs of this page belong to.
+HWND TOptionsPage::Window() const {
+    return GetAncestor(host_->Handle(), GA_ROOT);
+}
+
+// The page's images at the window's DPI: the lists' small images and the option icons.
+void TOptionsPage::CreateImages() {
+    ImageList1.reset(CreateSettingsImageList(host_->Dpi()));
     smallIcons_.clear();
     for (TSmallIcon icon : {TSmallIcon::Internet, TSmallIcon::Speaker, TSmallIcon::Glimra})
-        smallIcons_.emplace_back(CreateSmallIcon(icon, Dpi()));
-    programIcon_.reset(LoadProgramIcon(Scale(32)));
+        smallIcons_.emplace_back(CreateSmallIcon(icon, host_->Dpi()));
 }
 
-TCheckBox& Tfrm_main::AddOptionBox(TWindow& host, int id, const TRect96& place,
-                                   const std::string& text, TCheckBoxId box) {
-    auto& check = host.Add<TCheckBox>(id, place, text);
-    check.OnClick = [this, &check, box] { options_.SetChecked(box, check.Checked()); };
-    optionBoxes_.emplace_back(&check, box);
-    return check;
-}
-
-void Tfrm_main::CreateOptionsPage(TWindow& page) {
-    CreateTargetGroup(page);
-    CreateShowHideGroup(page);
-}
-
-void Tfrm_main::CreateTargetGroup(TWindow& page) {
+void TOptionsPage::CreateTargetGroup(TWindow& page) {
     const TRect96 group{7, 6, 357, 444};
     page.Add<TGroupBox>(kGroupBox1, group, "감추기 대상 선택");
 
-    AddOptionBox(page, kCheckMessenger, Inside(group, 13, 20), "메신저 채팅창 감추기 -",
-                 TCheckBoxId::Check_Messenger);
+    boxes_.Add(page, kCheckMessenger, Inside(group, 13, 20), "메신저 채팅창 감추기 -",
+               TCheckBoxId::Check_Messenger);
     RadioChatOnly =
         &page.Add<TRadioButton>(kRadioChatOnly, Inside(group, 166, 20), "채팅창 감추기", true);
     RadioChatWindow = &page.Add<TRadioButton>(kRadioChatWindow, Inside(group, 166, 36),
@@ -138,35 +123,35 @@ void Tfrm_main::CreateTargetGroup(TWindow& page) {
                            PaintKnownPrograms(dc, r, dpi, kMessengers, kMessengerImages);
                        });
 
-    AddOptionBox(page, kCheckPlayer, Inside(group, 13, 127), "동영상 플레이어 감추기",
-                 TCheckBoxId::Check_Player);
+    boxes_.Add(page, kCheckPlayer, Inside(group, 13, 127), "동영상 플레이어 감추기",
+               TCheckBoxId::Check_Player);
     page.Add<TPicture>(kListView2, Inside(group, 31, 146, 298, 46),
                        [this](HDC dc, const RECT& r, int dpi) {
                            PaintKnownPrograms(dc, r, dpi, kPlayers, kPlayerImages);
                        });
 
     // These three captions start with blanks that their icons fill.
-    Check_explorer =
-        &AddOptionBox(page, kCheckExplorer, Inside(group, 13, 199),
-                      "      인터넷 익스플로어 모든창 감추기", TCheckBoxId::Check_explorer);
-    Check_sound = &AddOptionBox(page, kCheckSound, Inside(group, 13, 221),
-                                "      사운드 볼륨 음소거 시키기", TCheckBoxId::Check_sound);
-    Check_glimra = &AddOptionBox(page, kCheckGlimra, Inside(group, 13, 244),
-                                 "      Glimra 프로그램 감추기", TCheckBoxId::Check_glimra);
+    Check_explorer = &boxes_.Add(page, kCheckExplorer, Inside(group, 13, 199),
+                                 "      인터넷 익스플로어 모든창 감추기",
+                                 TCheckBoxId::Check_explorer);
+    Check_sound = &boxes_.Add(page, kCheckSound, Inside(group, 13, 221),
+                              "      사운드 볼륨 음소거 시키기", TCheckBoxId::Check_sound);
+    Check_glimra = &boxes_.Add(page, kCheckGlimra, Inside(group, 13, 244),
+                               "      Glimra 프로그램 감추기", TCheckBoxId::Check_glimra);
     ShowOptionIcons();
 
-    AddOptionBox(page, kCheckExename, Inside(group, 13, 267), "지정 프로그램 감추기",
-                 TCheckBoxId::Check_exename);
+    boxes_.Add(page, kCheckExename, Inside(group, 13, 267), "지정 프로그램 감추기",
+               TCheckBoxId::Check_exename);
     ProgramListView = &page.Add<TListView>(kProgramListView, Inside(group, 31, 288, 270, 57));
     bntAdd = &page.Add<TButton>(kBntAdd, Inside(group, 305, 288, 36, 18), "추가");
     bntDelete = &page.Add<TButton>(kBntDelete, Inside(group, 305, 310, 36, 18), "삭제");
     bntAdd->OnClick = [this] { bntAddClick(); };
     bntDelete->OnClick = [this] { bntDeleteClick(); };
 
-    AddOptionBox(page, kCheckTitle, Inside(group, 13, 351),
-                 "아래 문자가 포함된 윈도우 타이틀을 감추기 -", TCheckBoxId::Check_title);
+    boxes_.Add(page, kCheckTitle, Inside(group, 13, 351),
+               "아래 문자가 포함된 윈도우 타이틀을 감추기 -", TCheckBoxId::Check_title);
     page.Add<TLinkLabel>(kLblInfo, Inside(group, 286, 352), "설명보기").OnClick = [this] {
-        lbl_infoClick();
+        ShowWindowTitleHelp(Window());
     };
     TitleList = &page.Add<TListView>(kTitleList, Inside(group, 31, 371, 270, 57));
     page.Add<TButton>(kBntTitleAdd, Inside(group, 305, 371, 36, 18), "추가").OnClick = [this] {
@@ -182,7 +167,7 @@ void Tfrm_main::CreateTargetGroup(TWindow& page) {
         list->SetSmallImages(ImageList1.get());
 }
 
-void Tfrm_main::CreateShowHideGroup(TWindow& page) {
+void TOptionsPage::CreateShowHideGroup(TWindow& page) {
     const TRect96 group{7, 458, 357, 187};
     page.Add<TGroupBox>(kGroupBox2, group, "보이기 / 감추기 설정");
 
@@ -190,7 +175,7 @@ void Tfrm_main::CreateShowHideGroup(TWindow& page) {
         kHotKeyIcon, Inside(group, 12, 21, 16, 16),
         [](HDC dc, const RECT& r, int dpi) { PaintSmallIcon(TSmallIcon::Key, dc, r, dpi); });
     page.Add<TLabel>(kHotKeyLabel, Inside(group, 35, 23), "단축키 :");
-    AddOptionBox(page, kChkCtrl1, Inside(group, 89, 21), "Ctrl + ", TCheckBoxId::chkCtrl1);
+    boxes_.Add(page, kChkCtrl1, Inside(group, 89, 21), "Ctrl + ", TCheckBoxId::chkCtrl1);
     cboHotkey1 = &page.Add<TComboBox>(kCboHotkey1, Inside(group, 143, 19, 101, 20));
     for (const TKeyItem& key : KeyItems())
         cboHotkey1->AddItem(key.name);
@@ -198,13 +183,13 @@ void Tfrm_main::CreateShowHideGroup(TWindow& page) {
     page.Add<TLabel>(kHotKeyTail, Inside(group, 248, 23), "로 설정");
 
     page.Add<TLabel>(kMouseLabel, Inside(group, 35, 43), "마우스 :");
-    AddOptionBox(page, kCheckMouse, Inside(group, 89, 42), "마우스 좌표(0,0) 감지 ",
-                 TCheckBoxId::CheckMouse);
+    boxes_.Add(page, kCheckMouse, Inside(group, 89, 42), "마우스 좌표(0,0) 감지 ",
+               TCheckBoxId::CheckMouse);
     page.Add<TLinkLabel>(kLblInfo2, Inside(group, 232, 43), "설명보기").OnClick = [this] {
-        lbl_info2Click();
+        ShowMouseCornerHelp(Window());
     };
     page.Add<TLinkLabel>(kLabel4, Inside(group, 286, 43), "동영상보기").OnClick = [this] {
-        links_.openPage(links_.videoGuidePage);
+        openPage_(videoGuidePage_);
     };
 
     page.Add<TLabel>(kShowLabel, Inside(group, 10, 65), "창을 보일때 : ")
@@ -229,8 +214,7 @@ void Tfrm_main::CreateShowHideGroup(TWindow& page) {
         if (!showingOptions_)
             options_.Engine().HideStateWeb = Edit1->Text();
     };
-    // The timer lets the click that took the focus away finish first.
-    Edit1->OnExit = [this] { WebAddressCheckTimer.SetEnabled(true); };
+    Edit1->OnExit = [this] { WebAddressCheckTimer->SetEnabled(true); };
     Edit2->OnChange = [this] {
         if (!showingOptions_)
             options_.Engine().HideStateProgram = Edit2->Text();
@@ -244,68 +228,16 @@ void Tfrm_main::CreateShowHideGroup(TWindow& page) {
     };
 }
 
-// The chat's own controls come with the chat; the page already has its group.
-void Tfrm_main::CreateChatPage(TWindow& page) {
-    page.Add<TGroupBox>(kGroupBox4, TRect96{7, 6, 357, 640}, "미니 채팅");
-}
-
-void Tfrm_main::CreateEnvironmentPage(TWindow& page) {
-    CheckAuto = &AddOptionBox(page, kCheckAuto, TRect96{11, 10}, "윈도우 시작시 자동 실행(&A)",
-                              TCheckBoxId::CheckAuto);
-    const TRect96 group{7, 40, 357, 168};
-    page.Add<TGroupBox>(kGroupBox3, group, "Glimra 팁!");
-    page.Add<TLabel>(kTipLabel, Inside(group, 14, 24), "Glimra 시작시 트레이 아이콘에서 감추기..");
-    page.Add<TPicture>(kTipPicture, Inside(group, 14, 46, 271, 38), &PaintTrayArea);
-    page.Add<TLabel>(kTipLine1, Inside(group, 14, 98),
-                     "C:\\Program Files\\Glimra\\Config.ini  를 메모장으로");
-    page.Add<TLabel>(kTipLine2, Inside(group, 14, 116),
-                     "열어서 TrayAutoHideN 값을 0 에서 1 로 바꾸어 주면");
-    page.Add<TLabel>(kTipLine3, Inside(group, 14, 134), "Glimra 시작시, 아이콘이 뜨지 않습니다.");
-}
-
-void Tfrm_main::CreateAboutPage(TWindow& page) {
-    page.Add<TPicture>(kAboutIcon, TRect96{16, 16, 32, 32}, [this](HDC dc, const RECT& r, int) {
-        PaintIcon(programIcon_.get(), dc, r);
-    });
-    auto& title = page.Add<TLabel>(kLblTitle, TRect96{60, 18}, "Glimra v" + versionText_);
-    title.SetFontStyle(TFontStyle::kBold);
-    title.SetTextColor(kDarkBlue);
-
-    struct TLine {
-        int top;
-        const char* text;
-    };
-    static const TLine lines[] = {
-        {38, "만든곳 : Glimra 개발팀"},
-        {54, "Copyright (C) 2006-2026 Glimra. All rights reserved."},
-        {96, "글림라 [Glimra] :"},
-        {112, "  1. (명) 번쩍이는 빛. 잠깐 비추고 사라지는 것."},
-        {128, "  2. (명) 눈 깜짝할 사이에 화면을 정리해 주는 프로그램."},
-        {170, "이 프로그램은 곤란한 상황(?) 을 슬기롭게(?) 대처하기"},
-        {186, "위해 탄생된 프로그램 입니다."},
-        {222, "물론, 이 프로그램은 완전 무료이며 혹시나 발생될지 모르는"},
-        {238, "(예 : 상사에게 걸렸을시 -_-..) 불상사에 대해 제작사는"},
-        {254, "전혀!! 책임을 지지 않습니다.  ^^"},
-        {296, "엽기, 깜찍 아이디어 프로그램 무한 제공!!"},
-    };
-    int id = kAboutText;
-    for (const TLine& line : lines)
-        page.Add<TLabel>(id++, TRect96{16, line.top}, line.text);
-    page.Add<TLinkLabel>(id, TRect96{16, 314}, links_.homePage.caption).OnClick = [this] {
-        links_.openPage(links_.homePage.address);
-    };
-}
-
 // The known programs in two columns on white, row by row, each with its small image: drawn, so
 // that every DPI shows the same rows.
-void Tfrm_main::PaintKnownPrograms(HDC dc, const RECT& bounds, int dpi,
-                                   std::span<const char* const> names,
-                                   std::span<const int> images) {
+void TOptionsPage::PaintKnownPrograms(HDC dc, const RECT& bounds, int dpi,
+                                      std::span<const char* const> names,
+                                      std::span<const int> images) {
     FillRect(dc, &bounds, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     const int rowHeight = ScaleForDpi(19, dpi);
     const int icon = ScaleForDpi(kSmallIconSize, dpi);
     const int columnWidth = (bounds.right - bounds.left - ScaleForDpi(4, dpi)) / 2;
-    HGDIOBJ oldFont = SelectObject(dc, Font(TFontStyle::kNormal));
+    HGDIOBJ oldFont = SelectObject(dc, host_->Font(TFontStyle::kNormal));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     for (size_t i = 0; i < names.size(); ++i) {
@@ -323,12 +255,10 @@ void Tfrm_main::PaintKnownPrograms(HDC dc, const RECT& bounds, int dpi,
 
 // ---- controls ↔ options model ------------------------------------------------------------------
 
-// After a load: every control shows the model. Nothing the controls fire meanwhile goes back.
-void Tfrm_main::ShowOptions() {
+void TOptionsPage::ShowOptions() {
     showingOptions_ = true;
     const TEngineOptions& engine = options_.Engine();
-    for (auto& [check, box] : optionBoxes_)
-        check->SetChecked(options_.Checked(box));
+    boxes_.Show();
     RadioChatOnly->SetChecked(!engine.RadioChatWindow);
     RadioChatWindow->SetChecked(engine.RadioChatWindow);
     ShowStateRadio1->SetChecked(!engine.ShowStateRadio2);
@@ -344,9 +274,9 @@ void Tfrm_main::ShowOptions() {
     showingOptions_ = false;
 }
 
-void Tfrm_main::ShowEnabling() {
-    if (!RadioChatOnly)
-        return; // still building the window
+void TOptionsPage::ShowEnabling() {
+    if (!bntDelete)
+        return; // still building the page
     RadioChatOnly->SetEnabled(options_.ChatRadiosEnabled());
     RadioChatWindow->SetEnabled(options_.ChatRadiosEnabled());
     bntAdd->SetEnabled(options_.ProgramListButtonsEnabled());
@@ -354,14 +284,14 @@ void Tfrm_main::ShowEnabling() {
 }
 
 // The icons sit in the blanks at the start of the captions, at left 32 of the group.
-void Tfrm_main::ShowOptionIcons() {
+void TOptionsPage::ShowOptionIcons() {
     constexpr int offset = 32 - 13;
     Check_explorer->SetLeadingIcon(smallIcons_[0].get(), offset);
     Check_sound->SetLeadingIcon(smallIcons_[1].get(), offset);
     Check_glimra->SetLeadingIcon(smallIcons_[2].get(), offset);
 }
 
-void Tfrm_main::TakeRadioButtons() {
+void TOptionsPage::TakeRadioButtons() {
     TEngineOptions& engine = options_.Engine();
     engine.RadioChatWindow = RadioChatWindow->Checked();
     engine.ShowStateRadio2 = ShowStateRadio2->Checked();
@@ -373,12 +303,100 @@ void Tfrm_main::TakeRadioButtons() {
         engine.HideState = THideState::kHideOnly;
 }
 
-void Tfrm_main::DpiChanged() {
+void TOptionsPage::DpiChanged() {
     CreateImages();
     for (TListView* list : {ProgramListView, TitleList})
         list->SetSmallImages(ImageList1.get());
     ShowOptionIcons();
-    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+// ---- the user lists ----------------------------------------------------------------------------
+
+void TOptionsPage::ShowLists() {
+    ShowList(*ProgramListView, options_.Engine().ProgramList, kProgramListImageIndex);
+    ShowList(*TitleList, options_.Engine().TitleList, kTitleListImageIndex);
+}
+
+void TOptionsPage::ShowList(TListView& list, const std::vector<std::string>& items,
+                            int imageIndex) {
+    list.Clear();
+    for (const std::string& item : items)
+        list.AddItem(item, imageIndex);
+}
+
+// Adds a program by its executable's name; the file follows at once.
+void TOptionsPage::bntAddClick() {
+    OpenDialog.InitialDir = "c:\\";
+    OpenDialog.FilterDescription = "작업 파일 (*.exe)";
+    OpenDialog.FilterPattern = "*.exe";
+    const std::optional<std::string> chosen = OpenDialog.Execute(Window());
+    if (!chosen || chosen->empty())
+        return;
+    const std::string name = ProgramNameFromPath(*chosen);
+    options_.Engine().ProgramList.push_back(name);
+    ProgramListView->AddItem(name, kProgramListImageIndex);
+    SaveProgramList(options_, ProgramListFilePath());
+}
+
+void TOptionsPage::bntDeleteClick() {
+    DeleteFirstSelectedOf(*ProgramListView, options_.Engine().ProgramList);
+}
+
+void TOptionsPage::bnttitleAddClick() {
+    ShowTitleAddDialog(Window(), [this](const std::string& word) { AddTitleWord(word); });
+}
+
+void TOptionsPage::AddTitleWord(const std::string& word) {
+    options_.Engine().TitleList.push_back(word);
+    TitleList->AddItem(word, kTitleListImageIndex);
+}
+
+void TOptionsPage::bntTitleDelClick() {
+    DeleteFirstSelectedOf(*TitleList, options_.Engine().TitleList);
+}
+
+// Only the first selected item goes; the file catches up at the next close. The list loses just
+// that row, so the other selected rows stay selected and the list stays where it was scrolled.
+void TOptionsPage::DeleteFirstSelectedOf(TListView& list, std::vector<std::string>& items) {
+    const std::optional<size_t> deleted = DeleteFirstSelected(items, list.SelectedIndexes());
+    if (!deleted) {
+        MessageBoxW(Window(), L"먼저, 리스트에서 삭제할 항목을 선택하셔야 합니다.", L"알림말",
+                    MB_OK | MB_ICONWARNING);
+        return;
+    }
+    list.DeleteItem(static_cast<int>(*deleted));
+}
+
+// Picks the program that a hide starts. The dialog keeps this title for the program list's add.
+void TOptionsPage::bntFindClick() {
+    OpenDialog.InitialDir = "c:\\";
+    OpenDialog.Title = "실행할 파일명, 파일들, 아무거나 선택해주세요";
+    OpenDialog.FilterDescription = "작업 파일 (*.*)";
+    OpenDialog.FilterPattern = "*.*";
+    const std::optional<std::string> chosen = OpenDialog.Execute(Window());
+    if (chosen && !chosen->empty())
+        Edit2->SetText(*chosen);
+}
+
+// ---- the web address ---------------------------------------------------------------------------
+
+void TOptionsPage::WebAddressCheckTimerTimer() {
+    WebAddressCheckTimer->SetEnabled(false);
+    const HWND window = Window();
+    if (IsWindowVisible(window) && GetForegroundWindow() == window)
+        CheckWebAddress();
+}
+
+// Told once for each refused address, and never in the way of typing: after the focus has left
+// the edit for another control of this window, or at the user's close, which goes on after it.
+void TOptionsPage::CheckWebAddress() {
+    const std::string typed = Edit1->Text();
+    const std::optional<std::string> message = RefusedWebAddressMessage(typed);
+    if (!message || typed == toldWebAddress_)
+        return;
+    toldWebAddress_ = typed;
+    MessageBoxW(Window(), Utf8ToWide(*message).c_str(), Utf8ToWide(application_.Title()).c_str(),
+                MB_OK | MB_ICONWARNING);
 }
 
 } // namespace glimra
