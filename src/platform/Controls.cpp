@@ -5,6 +5,7 @@
 
 #include "common/win/Handles.h"
 #include "common/win/WideText.h"
+#include "platform/ErrorGuard.h"
 
 namespace glimra {
 
@@ -148,10 +149,14 @@ SIZE TControl::AutoSize() const {
     return text;
 }
 
+void TControl::ApplyFont() {
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(parent_.Font(fontStyle_)), FALSE);
+}
+
 void TControl::Layout() {
     if (!handle_)
         return;
-    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(parent_.Font(fontStyle_)), FALSE);
+    ApplyFont();
     RECT place = ToPixels(bounds_, parent_.Dpi());
     if (bounds_.width == 0 || bounds_.height == 0) {
         const SIZE natural = AutoSize();
@@ -267,20 +272,64 @@ TRadioButton::TRadioButton(TWindow& parent, int id, const TRect96& bounds, const
 
 // ---- edits and lists ---------------------------------------------------------------------------
 
+namespace {
+constexpr UINT_PTR kEditKeySubclass = 1;
+} // namespace
+
+TControl::TCreate TEdit::CreateOf(TKind kind) {
+    switch (kind) {
+    case TKind::kSingleLine:
+        break;
+    case TKind::kReadOnlyMemo:
+        return {L"EDIT", "",
+                ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP | WS_GROUP,
+                WS_EX_STATICEDGE};
+    case TKind::kSingleLineBare:
+        return {L"EDIT", "", ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP, 0};
+    }
+    return {L"EDIT", "", ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP, WS_EX_CLIENTEDGE};
+}
+
 TEdit::TEdit(TWindow& parent, int id, const TRect96& bounds, TKind kind)
-    : TControl(parent, id, bounds,
-               kind == TKind::kSingleLine
-                   ? TCreate{L"EDIT", "", ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP, WS_EX_CLIENTEDGE}
-                   : TCreate{L"EDIT", "",
-                             ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP |
-                                 WS_GROUP,
-                             WS_EX_STATICEDGE}) {}
+    : TControl(parent, id, bounds, CreateOf(kind)) {
+    SetWindowSubclass(handle_, &TEdit::KeyProc, kEditKeySubclass,
+                      reinterpret_cast<DWORD_PTR>(this));
+}
+
+TEdit::~TEdit() {
+    if (handle_)
+        RemoveWindowSubclass(handle_, &TEdit::KeyProc, kEditKeySubclass);
+}
 
 void TEdit::Command(WORD code) {
     if (code == EN_CHANGE && OnChange)
         OnChange();
     else if (code == EN_KILLFOCUS && OnExit)
         OnExit();
+}
+
+LRESULT CALLBACK TEdit::KeyProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam,
+                                UINT_PTR /*id*/, DWORD_PTR self) {
+    LRESULT result = 0;
+    const bool handled = RunGuarded(
+        [&] { result = reinterpret_cast<TEdit*>(self)->HandleKeyMessage(message, wParam, lParam); },
+        [] { return std::string("TEdit key press"); });
+    return handled ? result : DefSubclassProc(handle, message, wParam, lParam);
+}
+
+// The dialog keys would turn Enter into the default button's click before the edit saw it; a
+// handler that listens for keys gets it as a character like any other.
+LRESULT TEdit::HandleKeyMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETDLGCODE && OnKeyPress) {
+        LRESULT code = DefSubclassProc(handle_, message, wParam, lParam);
+        const auto* keyMessage = reinterpret_cast<const MSG*>(lParam);
+        if (keyMessage && keyMessage->message == WM_KEYDOWN && keyMessage->wParam == VK_RETURN)
+            code |= DLGC_WANTALLKEYS;
+        return code;
+    }
+    if (message == WM_CHAR && OnKeyPress && OnKeyPress(static_cast<wchar_t>(wParam)))
+        return 0;
+    return DefSubclassProc(handle_, message, wParam, lParam);
 }
 
 TComboBox::TComboBox(TWindow& parent, int id, const TRect96& bounds, int visibleItems)

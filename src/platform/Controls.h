@@ -86,6 +86,8 @@ protected:
     TControl(TWindow& parent, int id, const TRect96& bounds);
     void CreateHandle(const TCreate& create);
     void Attach(HWND handle);
+    // Gives the control the parent's font of its style (Layout, at every DPI).
+    virtual void ApplyFont();
     // The size that a width or height of 0 stands for, at the current DPI.
     virtual SIZE AutoSize() const;
     SIZE TextExtent() const;
@@ -153,11 +155,22 @@ public:
 
 class TEdit : public TControl {
 public:
-    enum class TKind { kSingleLine, kReadOnlyMemo };
+    enum class TKind { kSingleLine, kReadOnlyMemo, kSingleLineBare };
+    // kSingleLineBare: one line without a border (on the window colour, white).
     TEdit(TWindow& parent, int id, const TRect96& bounds, TKind kind = TKind::kSingleLine);
+    ~TEdit() override;
     std::function<void()> OnChange;
     std::function<void()> OnExit; // the edit lost the keyboard focus
+    // A character typed into the edit, before the edit sees it; true swallows it (no beep, no
+    // new text). While it is set, Enter reaches the edit instead of the dialog's default button.
+    std::function<bool(wchar_t key)> OnKeyPress;
     void Command(WORD code) override;
+
+private:
+    static TCreate CreateOf(TKind kind);
+    static LRESULT CALLBACK KeyProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam,
+                                    UINT_PTR id, DWORD_PTR self);
+    LRESULT HandleKeyMessage(UINT message, WPARAM wParam, LPARAM lParam);
 };
 
 // A drop-down list: the user picks one of the items, nothing else can be typed.

@@ -1,5 +1,7 @@
 #include "platform/RichEdit.h"
 
+#include <cwchar>
+
 #include "common/win/WideText.h"
 
 namespace glimra {
@@ -76,6 +78,30 @@ void TRichEdit::AppendLine(const std::string& utf8, COLORREF colour, TTextEffect
         ReplaceSelection(handle_, text.c_str());
     }
     changedInUpdate_ = true;
+}
+
+// WM_SETFONT gives all the text the new font and, under Wine, takes every line's effect with
+// it. Only the face, size and character set change here, for the lines shown and for those to
+// come; colours, effects and links stay as they were.
+void TRichEdit::ApplyFont() {
+    LOGFONTW font{};
+    if (!GetObjectW(parent_.Font(fontStyle_), sizeof(font), &font))
+        return;
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof(format);
+    format.dwMask = CFM_FACE | CFM_SIZE | CFM_CHARSET;
+    // The control turns twips into pixels at its screen's DPI, which need not be the window's.
+    HDC dc = GetDC(handle_);
+    const int screenDpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+    if (dc)
+        ReleaseDC(handle_, dc);
+    const int pixels = font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+    format.yHeight = MulDiv(pixels, 1440, screenDpi > 0 ? screenDpi : 96);
+    format.bCharSet = font.lfCharSet;
+    format.bPitchAndFamily = font.lfPitchAndFamily;
+    wcsncpy(format.szFaceName, font.lfFaceName, LF_FACESIZE - 1);
+    SendMessageW(handle_, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
+    SendMessageW(handle_, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
 }
 
 int TRichEdit::RowCount() const {

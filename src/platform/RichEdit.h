@@ -48,6 +48,10 @@ public:
     std::function<void(const std::string& url)> OnLinkClick;
     bool Notify(const NMHDR& header, LRESULT& result) override;
 
+protected:
+    // Face and size only: a new font for the whole control would make every line plain.
+    void ApplyFont() override;
+
 private:
     std::string TextRange(const CHARRANGE& range) const;
 

@@ -3,6 +3,7 @@
 
 #include <ctime>
 
+#include "chat/ChatSettings.h"
 #include "common/BoundedLog.h"
 #include "common/win/Handles.h"
 #include "platform/Application.h"
@@ -13,6 +14,12 @@
 
 namespace glimra {
 namespace {
+
+// Whether the mini chat's room is open to this build's users; the build decides (see README).
+#ifndef GLIMRA_CHAT_SERVICE_OPEN
+#define GLIMRA_CHAT_SERVICE_OPEN 0
+#endif
+constexpr bool ChatServiceOpen = GLIMRA_CHAT_SERVICE_OPEN != 0;
 
 // Ostrel's error policy: an error that escapes an event handler is dropped and the program goes
 // on with the next event; the user is not bothered, but the log keeps a line of it.
@@ -29,8 +36,9 @@ void DropAndNote(const std::exception* error, const std::string& where) {
 int RunOstrel() {
     SetApplicationErrorHandler(&DropAndNote);
     TApplication application;
-    TOstrelProgram program(application,
-                           {ReadWebLinks(ConfigFilePath()), ReadUpdateSettings(ConfigFilePath())});
+    const std::string config = ConfigFilePath();
+    TOstrelProgram program(application, {ReadWebLinks(config), ReadUpdateSettings(config),
+                                         ReadChatSettings(config), ChatServiceOpen});
     return application.Run();
 }
 

@@ -91,13 +91,20 @@ void TOstrelProgram::CreateSettingsWindow() {
     auto optionsPage = std::make_unique<TOptionsPage>(application_, options_,
                                                       settings_.web.VideoGuidePage, openPage);
     auto environmentPage = std::make_unique<TEnvironmentPage>(application_, options_);
+    // The nick box is empty until the options load: a close before then keeps the saved nick.
+    auto chatPage = std::make_unique<TChatPage>(
+        TChatPageSetup{settings_.chatServiceOpen, settings_.chat, application_.Title(), openPage},
+        TChatNickPort{[this] { return options_.ChatNick(); },
+                      [this](const std::string& nick) {
+                          if (options_.Loaded())
+                              options_.SetChatNick(nick);
+                      }});
     optionsPage_ = optionsPage.get();
     environmentPage_ = environmentPage.get();
+    chatPage_ = chatPage.get();
     std::vector<std::unique_ptr<TFormPage>> pages;
     pages.push_back(std::move(optionsPage));
-    pages.push_back(std::make_unique<TChatPage>(
-        TChatNickPort{[this] { return options_.ChatNick(); },
-                      [this](const std::string& nick) { options_.SetChatNick(nick); }}));
+    pages.push_back(std::move(chatPage));
     pages.push_back(std::move(environmentPage));
     pages.push_back(std::make_unique<TAboutPage>(versionText_, homePage_, openPage));
     frm_main_ = std::make_unique<Tfrm_main>(
@@ -133,6 +140,7 @@ void TOstrelProgram::LoadOptions() {
     ApplyOptionValues(ReadOptionValues(OptionsFilePath(), ConfigFilePath()), options_, hooks);
     optionsPage_->ShowOptions();
     environmentPage_->ShowOptions();
+    chatPage_->ShowOptions();
 }
 
 // A list file that is missing, damaged or unreadable gives an empty list; the start goes on.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "chat/ChatSettings.h"
 #include "common/UpdateSettings.h"
 #include "engine/HiddenRecord.h"
 #include "engine/HotKeyBinding.h"
@@ -26,6 +27,7 @@ namespace glimra {
 class TApplication;
 class TOptionsPage;
 class TEnvironmentPage;
+class TChatPage;
 
 // A window that is never shown, for the engine's timers.
 class TEngineWindow : public TWindow {
@@ -33,11 +35,13 @@ public:
     TEngineWindow();
 };
 
-// What Ostrel reads at start besides the options: the web links and the update settings of
-// "Config.ini".
+// What Ostrel reads at start besides the options: the web links, the update settings and the
+// chat server of "Config.ini"; and whether the chat service is open, which the build decides.
 struct TOstrelSettings {
     TWebLinks web;
     TUpdateSettings update;
+    TChatSettings chat;
+    bool chatServiceOpen = false;
 };
 
 class TOstrelProgram final : private TShellHostPort,
@@ -103,9 +107,10 @@ private:
     std::unique_ptr<TMouseWatcher> mouseWatcher_;
     std::unique_ptr<TNewWindowWatcher> newWindowWatcher_;
 
-    // The window owns its pages; these name the two that the options' reactions reach.
+    // The window owns its pages; these name those that the options' load and reactions reach.
     TOptionsPage* optionsPage_ = nullptr;
     TEnvironmentPage* environmentPage_ = nullptr;
+    TChatPage* chatPage_ = nullptr;
     std::unique_ptr<Tfrm_main> frm_main_;
 };
 
