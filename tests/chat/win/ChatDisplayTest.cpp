@@ -313,5 +313,43 @@ TEST_F(ChatDisplayTest, BatchRepaintsOnceAtItsEnd) {
     EXPECT_EQ(Shown(), "one\ntwo\n");
 }
 
+// A new DPI gives the shown lines the window's new font size, and leaves each line its colour
+// and effect (a font set the usual way would have made them all plain).
+TEST_F(ChatDisplayTest, LinesKeepTheirColourAndEffectAcrossADpiChange) {
+    const struct {
+        std::string line;
+        std::string colourText;
+        std::string shown;
+        DWORD effect;
+        COLORREF colour;
+    } lines[] = {
+        {"(kim) /bold 굵게", "$005353FF", "(kim)  굵게", CFE_BOLD, kRed},
+        {"(lee) /italic slanted", "$00FF4A4A", "(lee)  slanted", CFE_ITALIC, kBlue},
+        {"(park) /strikeout gone", "0", "(park)  gone", CFE_STRIKEOUT, RGB(0, 0, 0)},
+        {"(choi) plain", "255", "(choi) plain", 0, RGB(255, 0, 0)},
+    };
+    for (const auto& line : lines)
+        display.AppendChatLine(line.line, line.colourText);
+    const LONG sizeBefore = FormatOf(0, 1).yHeight;
+
+    RECT place{};
+    GetWindowRect(host.Handle(), &place);
+    SendMessageW(host.Handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144),
+                 reinterpret_cast<LPARAM>(&place));
+
+    LONG start = 0;
+    for (const auto& line : lines) {
+        const LONG end = start + static_cast<LONG>(Utf8ToWide(line.shown).size());
+        const CHARFORMAT2W format = FormatOf(start, end);
+        EXPECT_EQ(format.dwEffects & kEffects, line.effect) << line.line;
+        EXPECT_EQ(format.crTextColor, line.colour) << line.line;
+        EXPECT_EQ(format.yHeight, sizeBefore * 3 / 2) << line.line;
+        start = end + 1;
+    }
+    // What comes after the change is in the new size too.
+    display.AppendChatLine("(kim) later", "0");
+    EXPECT_EQ(FormatOf(start, start + 5).yHeight, sizeBefore * 3 / 2);
+}
+
 } // namespace
 } // namespace glimra
