@@ -18,6 +18,7 @@
 #include "chat/ChatCommands.h"
 #include "chat/ChatLineStyle.h"
 #include "chat/win/ChatDisplay.h"
+#include "ChatBenchLines.h"
 #include "common/win/WideText.h"
 
 namespace glimra {
@@ -26,30 +27,6 @@ namespace {
 constexpr int kLines = 1000;
 constexpr double kGoal = 1.5;
 constexpr TRect96 kPlace{8, 8, 360, 260};
-
-struct TLine {
-    std::string text;
-    std::string colourText;
-};
-
-// Chat as it looks: nicks, Hangul, now and then a marker, a link, a long line that wraps.
-std::vector<TLine> ChatLines() {
-    const char* const colours[] = {"0", "255", "$005353FF", "$00FF4A4A", "16711680"};
-    const char* const bodies[] = {
-        "안녕하세요 반갑습니다 ^^",
-        "/bold 오늘 날씨 좋네요",
-        "여기 보세요 http://www.example.com/news?id=42 재밌어요",
-        "/Italic ㅋㅋㅋㅋ 그러게요",
-        "점심 뭐 드셨어요? 저는 김치찌개 먹었는데 정말 맛있었어요. 다음에 같이 가요 ♥",
-        "ok",
-        "/underline 공지: 방청소 합니다",
-        "www.example.co.kr 에 올렸어요",
-    };
-    std::vector<TLine> lines;
-    for (int i = 0; i < kLines; ++i)
-        lines.push_back({"(user" + std::to_string(i % 17) + ") " + bodies[i % 8], colours[i % 5]});
-    return lines;
-}
 
 class THostForm : public TForm {
 public:
@@ -116,9 +93,9 @@ private:
     }
 };
 
-std::vector<TBareRichEdit::TPrepared> Prepare(const std::vector<TLine>& lines) {
+std::vector<TBareRichEdit::TPrepared> Prepare(const std::vector<TBenchChatLine>& lines) {
     std::vector<TBareRichEdit::TPrepared> prepared;
-    for (const TLine& line : lines) {
+    for (const TBenchChatLine& line : lines) {
         const TStyledChatLine styled = ApplyStyleMarker(line.text);
         const DWORD effects[] = {0, CFE_BOLD, CFE_ITALIC, CFE_UNDERLINE, CFE_STRIKEOUT};
         prepared.push_back({Utf8ToWide(styled.text) + L"\r",
@@ -180,7 +157,7 @@ int Run(int rounds, int linesPerChunk) {
     THostForm host;
     TChatDisplay display(host, 1, kPlace, nullptr);
     TBareRichEdit& bare = host.Add<TBareRichEdit>(2, TRect96{392, 8, 360, 260});
-    const std::vector<TLine> lines = ChatLines();
+    const std::vector<TBenchChatLine> lines = BenchChatLines(kLines);
     const std::vector<TBareRichEdit::TPrepared> prepared = Prepare(lines);
     const HWND displayHandle = display.Control().Handle();
 
