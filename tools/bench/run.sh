@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Reproduces the figures of the README's performance section, all from one run: the hiding pass
-# against its floor, the chat display's appends against a bare rich edit, Ostrel's CPU time
-# while the windows are hidden against its floor, how soon the watcher puts chat windows down,
-# Ostrel's memory and start-to-tray time against a one-window tray program, the update run
-# against curl; then, natively, the chat server's relay against a bare broadcast and its memory
-# per idle client.
+# against its floor, the chat display's appends against a bare rich edit, a burst of chat lines
+# from a server against the same lines in one redraw, Ostrel's CPU time while the windows are
+# hidden against its floor, how soon the watcher puts chat windows down, Ostrel's memory and
+# start-to-tray time against a one-window tray program, the update run against curl, Ostrel's
+# memory with the chat page joined before and after 5000 lines; then, natively, the chat
+# server's relay against a bare broadcast and its memory per idle client.
 #   tools/bench/run.sh [rounds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -12,6 +13,9 @@ cd "$root"
 bash scripts/setup.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows >/dev/null
+# The room that Ostrel's chat page joins.
+cmake --preset native >/dev/null
+cmake --build --preset native --target glimra-chat-server >/dev/null
 bin="$root/build/windows/bin"
 rounds=${1:-5}
 # shellcheck source=../../scripts/wine-env.sh
@@ -23,6 +27,9 @@ echo "== hiding pass: from the trigger until the last target is gone"
 
 echo "== chat display: 1000 lines appended, against a bare rich edit doing the same"
 wine "$bin/ChatDisplayBench.exe" "$rounds" | iconv -f cp949 -t utf-8 || true
+
+echo "== chat burst: 500 lines from a server, first send to last line painted, against one batch"
+wine "$bin/ChatBurstBench.exe" "$rounds" || true
 
 work="$root/build/bench/idle"
 rm -rf "$work" && mkdir -p "$work/data" "$work/apps" "$work/latency"
@@ -119,6 +126,10 @@ kill "${pids[@]}" 2>/dev/null || true
 
 echo "== update run against curl: the same 50 MB file from one loopback server"
 BUILD_BIN="$bin" python3 tools/bench/update_throughput.py "$rounds"
+
+echo "== Ostrel's memory with the chat page joined: right after joining, then every 250 lines"
+BUILD_BIN="$bin" CHAT_SERVER_BIN="$root/build/native/bin/glimra-chat-server" \
+  python3 tools/bench/chat_memory.py 5000
 wine_env_stop
 
 echo "== chat server (native)"
