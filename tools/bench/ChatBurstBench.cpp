@@ -163,18 +163,22 @@ public:
     std::uint16_t Port() const { return port_; }
     void Burst(TSending sending) {
         sending_ = sending;
-        firstSend_ = 0;
+        firstSend_ = lastSent_ = 0;
         SetEvent(go_.get());
     }
     // The moment of the last burst's first send; nothing until it happened.
-    std::optional<TClock::time_point> FirstSend() const {
-        const TClock::rep ticks = firstSend_.load();
+    std::optional<TClock::time_point> FirstSend() const { return Moment(firstSend_); }
+    // The moment its last byte was handed to the socket.
+    std::optional<TClock::time_point> LastSent() const { return Moment(lastSent_); }
+
+private:
+    static std::optional<TClock::time_point> Moment(const std::atomic<TClock::rep>& at) {
+        const TClock::rep ticks = at.load();
         if (ticks == 0)
             return std::nullopt;
         return TClock::time_point(TClock::duration(ticks));
     }
 
-private:
     void Serve() {
         const TSocketHolder client(accept(listener_.get(), nullptr, nullptr));
         if (!client)
@@ -183,11 +187,12 @@ private:
             firstSend_ = TClock::now().time_since_epoch().count();
             if (sending_ == TSending::kOneSend) {
                 SendAll(client.get(), whole_);
-                continue;
+            } else {
+                for (const std::string& frame : frames_)
+                    if (!SendAll(client.get(), frame))
+                        break;
             }
-            for (const std::string& frame : frames_)
-                if (!SendAll(client.get(), frame))
-                    break;
+            lastSent_ = TClock::now().time_since_epoch().count();
         }
     }
     static std::string Joined(const std::vector<std::string>& frames) {
@@ -215,6 +220,7 @@ private:
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<TClock::rep> firstSend_{0};
+    std::atomic<TClock::rep> lastSent_{0};
     std::thread thread_;
 };
 
@@ -241,6 +247,7 @@ void PaintAll(HWND window) {
 
 struct TBurstResult {
     double ms;
+    double sendingMs; // from the first send until the last byte was handed over
     int chunks;
 };
 
@@ -248,12 +255,12 @@ std::optional<TBurstResult> TimeBurst(TBurstServer& server, TWatchedDisplay& wat
                                       TSending sending) {
     watched.Reset();
     server.Burst(sending);
-    if (!PumpUntil([&] { return watched.Done().has_value(); }))
+    // The server thread notes its last send just after the client may have shown the last line.
+    if (!PumpUntil([&] { return watched.Done() && server.LastSent(); }))
         return std::nullopt;
-    const std::optional<TClock::time_point> first = server.FirstSend();
-    if (!first)
-        return std::nullopt;
-    return TBurstResult{Ms(*watched.Done() - *first), watched.Chunks()};
+    const TClock::time_point first = *server.FirstSend();
+    return TBurstResult{Ms(*watched.Done() - first), Ms(*server.LastSent() - first),
+                        watched.Chunks()};
 }
 
 double TimeOneBatch(TChatDisplay& display, const std::vector<TBenchChatLine>& lines) {
@@ -271,6 +278,7 @@ struct TArm {
     const char* label;
     std::optional<TSending> sending; // none: the floor, appended directly
     std::vector<double> ms;
+    std::vector<double> sendingMs;
     std::vector<int> chunks;
 };
 
@@ -282,7 +290,8 @@ void PrintArm(const TArm& arm, double floorMs) {
         return;
     }
     const auto [fewest, most] = std::minmax_element(arm.chunks.begin(), arm.chunks.end());
-    std::printf("  %5.2f x  (%d to %d received chunks)\n", ms / floorMs, *fewest, *most);
+    std::printf("  %5.2f x  (%d to %d received chunks; the sends took %.1f ms)\n", ms / floorMs,
+                *fewest, *most, Median(arm.sendingMs));
 }
 
 int Run(int rounds) {
@@ -301,9 +310,9 @@ int Run(int rounds) {
     }
 
     std::vector<TArm> arms{
-        {"(a) burst, one send per frame", TSending::kFramePerSend, {}, {}},
-        {"(b) burst, all frames in one send", TSending::kOneSend, {}, {}},
-        {"(c) floor: appended directly in one redraw", std::nullopt, {}, {}},
+        {"(a) burst, one send per frame", TSending::kFramePerSend, {}, {}, {}},
+        {"(b) burst, all frames in one send", TSending::kOneSend, {}, {}, {}},
+        {"(c) floor: appended directly in one redraw", std::nullopt, {}, {}, {}},
     };
     // The arm going first changes every round, so that the machine's load falls on all alike.
     for (int round = 0; round < rounds; ++round) {
@@ -321,6 +330,7 @@ int Run(int rounds) {
                 return 1;
             }
             arm.ms.push_back(burst->ms);
+            arm.sendingMs.push_back(burst->sendingMs);
             arm.chunks.push_back(burst->chunks);
         }
     }
