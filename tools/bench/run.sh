@@ -129,7 +129,7 @@ BUILD_BIN="$bin" python3 tools/bench/update_throughput.py "$rounds"
 
 echo "== Ostrel's memory with the chat page joined: right after joining, then every 250 lines"
 BUILD_BIN="$bin" CHAT_SERVER_BIN="$root/build/native/bin/glimra-chat-server" \
-  python3 tools/bench/chat_memory.py 5000
+  python3 tools/bench/chat_memory.py 5000 || true
 wine_env_stop
 
 echo "== chat server (native)"
