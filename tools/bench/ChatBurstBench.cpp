@@ -1,9 +1,10 @@
 // A burst of chat lines from the server against the same lines appended in one batch. A server
-// thread of this process, on 127.0.0.1, sends 500 REPLY_PUBLIC_MESSAGE frames back to back (one
-// send each, as fast as the socket takes them) to the chat connection, whose display is the real
-// chat display in a window; the burst is timed from the server's first send until the last line
-// is painted. The floor: the same 500 lines appended to the same display inside one redraw pair,
-// then painted. The two take turns, the one going first changing every round.
+// thread of this process, on 127.0.0.1, sends 500 REPLY_PUBLIC_MESSAGE frames back to back to the
+// chat connection, whose display is the real chat display in a window; a burst is timed from the
+// server's first send until the last line is painted. Two bursts: one send per frame, as fast as
+// the socket takes them, and all frames in one send. The floor: the same 500 lines appended to
+// the same display inside one redraw pair, then painted. The three take turns, the one going
+// first changing every round.
 //   ChatBurstBench [rounds]     (default 5)
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -72,7 +73,6 @@ public:
         lines_ = batches_ = depth_ = 0;
         done_.reset();
     }
-    int Lines() const { return lines_; }
     // Batches ended, each the pacing's tick over one received chunk.
     int Chunks() const { return batches_; }
     const std::optional<TClock::time_point>& Done() const { return done_; }
@@ -106,7 +106,7 @@ private:
     std::optional<TClock::time_point> done_;
 };
 
-class TSilentNotices : public TChatNoticePort {
+class TUnexpectedNotices : public TChatNoticePort {
 public:
     void ShowMessage(const std::string& text) override {
         std::fprintf(stderr, "unexpected notice: %s\n", text.c_str());
@@ -299,7 +299,7 @@ int Run(int rounds) {
     THostForm host;
     TChatDisplay display(host, 1, TRect96{8, 8, 360, 260}, nullptr);
     TWatchedDisplay watched(display);
-    TSilentNotices notices;
+    TUnexpectedNotices notices;
     TBurstServer server(BurstFrames(lines));
     TMiniChatClientComm comm(std::string(kDefaultChatToken), watched, notices);
     comm.Connect("127.0.0.1", server.Port());
