@@ -195,9 +195,21 @@ void TChatPage::SetNickText(const std::string& nick) {
     txt_nick->SetText(nick);
 }
 
-// Controls made later lie under the earlier ones: the panel is raised whenever it shows.
+// Controls made later lie under the earlier ones: the panel is raised whenever it shows. What
+// it covers is out of the Tab key's way meanwhile, and gives up the keyboard focus (an idle
+// leave finds it in the input line), so that no key goes to a control nobody sees.
 void TChatPage::SetPanelShown(bool shown) {
     minichat_panel_1->SetVisible(shown);
+    for (const TControl* control :
+         {static_cast<const TControl*>(txt_mnchat_input),
+          static_cast<const TControl*>(ColorSelector), static_cast<const TControl*>(bntchatsend),
+          static_cast<const TControl*>(dxButton3)}) {
+        const HWND handle = control->Handle();
+        const LONG_PTR style = GetWindowLongPtrW(handle, GWL_STYLE);
+        SetWindowLongPtrW(handle, GWL_STYLE, shown ? style & ~WS_TABSTOP : style | WS_TABSTOP);
+        if (shown && GetFocus() == handle)
+            bntChatConnect->Focus();
+    }
     if (shown)
         SetWindowPos(minichat_panel_1->Handle(), HWND_TOP, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

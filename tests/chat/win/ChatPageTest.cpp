@@ -138,12 +138,21 @@ protected:
     }
     TChatPageState State() { return page->Logic()->State(); }
 
+    // The controls under the panel that the Tab key reaches while they show.
+    std::vector<HWND> CoveredTabStops() {
+        return {Input(), Selector(), Child(L"Button", "보내기"), Child(L"Button", "방청소")};
+    }
+
     // The page in its not-joined look: the panel shown over the room's controls and on top of
-    // them, the connect button's first caption, the nick box open.
+    // them, out of the Tab key's way, the connect button's first caption, the nick box open.
     void ExpectNotJoinedLook() {
         EXPECT_TRUE(Child(L"Button", kJoinCaption));
         EXPECT_TRUE(IsWindowVisible(Panel()));
         EXPECT_EQ(GetWindow(host.Handle(), GW_CHILD), Panel()) << "the panel lies on top";
+        for (const HWND covered : CoveredTabStops()) {
+            EXPECT_FALSE(GetWindowLongPtrW(covered, GWL_STYLE) & WS_TABSTOP) << TextOf(covered);
+            EXPECT_NE(GetFocus(), covered) << TextOf(covered);
+        }
         EXPECT_TRUE(IsWindowEnabled(Nick()));
         EXPECT_EQ(State(), TChatPageState::NotJoined);
     }
@@ -276,6 +285,8 @@ TEST_F(ChatPageTest, JoinSendWithEnterAndLeave) {
     EXPECT_FALSE(IsWindowVisible(Panel()));
     EXPECT_FALSE(IsWindowEnabled(Nick()));
     EXPECT_EQ(TextOf(Display()), "♥ Glimra 대화방에 입장하셨습니다 ♥\r\n\r\n");
+    for (const HWND uncovered : CoveredTabStops())
+        EXPECT_TRUE(GetWindowLongPtrW(uncovered, GWL_STYLE) & WS_TABSTOP) << TextOf(uncovered);
 
     SendMessageW(Selector(), CB_SETCURSEL, 1, 0); // red
     SetTextOf(Input(), "안녕 hello");
