@@ -20,6 +20,7 @@ LVM_ENSUREVISIBLE = 0x1013
 WS_EX_CLIENTEDGE = 0x200
 FIND_TITLE = "실행할 파일명, 파일들, 아무거나 선택해주세요"
 IDOK = 1
+CHAT_NICK_ID = 1104  # the chat page's nick box
 
 
 def title_list_file(captions):
@@ -170,6 +171,17 @@ class SettingsTest(OstrelTestCase):
         self.assertFalse(window_states([settings.hwnd])[settings.hwnd].visible)
         self.assertTrue(program.running())
         self.assertTrue(windows_of_class("Tfrm_temp"))
+
+    def test_the_chat_nick_is_shown_once_loaded_and_written_back_at_every_close(self):
+        self.start_ostrel({"ChatNick": "나그네"})
+        settings = self.open_settings()
+        self.select_page(settings, 1)
+        nick = control(settings.hwnd, cls="Edit", ident=CHAT_NICK_ID)
+        wait_until(lambda: control_now(settings.hwnd, nick).visible, "chat page shown")
+        self.assertEqual(nick.text, "나그네")
+        set_text(nick, "김철수")
+        post_close(settings.hwnd)  # the close box
+        wait_until(lambda: read_options(self.data).get("ChatNick") == "김철수", "nick written")
 
     def test_a_delete_keeps_the_other_selected_items_and_the_scroll_position(self):
         (self.data / "Ostrel060217.dat").write_bytes(title_list_file([f"word {i}" for i in range(10)]))
