@@ -1,8 +1,8 @@
 // The chat page over its real controls, in a window of the test's own: what the page shows
-// before a join, at two DPIs; the closed service's notice; the Enter key in the input line; a
-// join, a line sent with Enter and a leave against a listener of the test's own on 127.0.0.1;
-// a join that the server refuses; the nick written back and the chat ended when the window
-// closes. Message boxes are answered by a thread timer that runs inside their modal loops.
+// before a join, at two DPIs; the closed service's notice; a join against a listener of the
+// test's own on 127.0.0.1, Enter in the input line (blank and not), and a leave; a join that the
+// server refuses; the nick written back and the chat ended when the window closes. Message
+// boxes are answered by a thread timer that runs inside their modal loops.
 #include "chat/win/ChatPage.h"
 
 #include "support/win/LoopbackPeer.h"
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -128,13 +129,15 @@ protected:
         SendMessageW(host.Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                      reinterpret_cast<LPARAM>(button));
     }
-    // Enter typed into the input line, which must get it rather than the default button.
+    // Enter typed into the input line, through the dialog keys as the program's message loop
+    // hands it out: the line must get it (as a character) rather than the default button.
     void TypeEnter() {
-        MSG key{Input(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
-        EXPECT_TRUE(
-            SendMessageW(Input(), WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&key)) &
-            DLGC_WANTALLKEYS);
-        SendMessageW(Input(), WM_CHAR, L'\r', 0);
+        SetFocus(Input());
+        MSG key{Input(), WM_KEYDOWN, VK_RETURN, 0x001C0001, GetTickCount(), {}};
+        DispatchWithDialogKeys(key);
+        std::optional<int> quit;
+        ProcessPendingMessages(quit);
+        ASSERT_FALSE(quit);
     }
     TChatPageState State() { return page->Logic()->State(); }
 
@@ -256,22 +259,9 @@ TEST_F(ChatPageTest, ClosedServiceOnlySaysSo) {
     EXPECT_EQ(TextOf(Display()), "");
 }
 
-// Enter on a blank line passes through: nothing is sent, nothing is said, the page stays.
-TEST_F(ChatPageTest, EnterInABlankInputDoesNothing) {
-    Build(true);
-    for (const char* blank : {"", "   "}) {
-        SetTextOf(Input(), blank);
-        TypeEnter();
-        EXPECT_EQ(TextOf(Input()), blank);
-    }
-    EXPECT_TRUE(boxes.texts.empty());
-    EXPECT_EQ(TextOf(Display()), "");
-    ExpectNotJoinedLook();
-}
-
-// A join against a listener: the joined look and line; a line sent with Enter goes to the
-// server with the nick and the selector's colour, and the input empties; the connect button
-// leaves, clearing the display.
+// A join against a listener: the joined look and line. Enter on a blank line does nothing; on a
+// line, it sends it to the server with the nick and the selector's colour, and the input
+// empties. The connect button leaves, clearing the display.
 TEST_F(ChatPageTest, JoinSendWithEnterAndLeave) {
     TLoopbackListener listener;
     Build(true, listener.Port());
@@ -288,6 +278,11 @@ TEST_F(ChatPageTest, JoinSendWithEnterAndLeave) {
     for (const HWND uncovered : CoveredTabStops())
         EXPECT_TRUE(GetWindowLongPtrW(uncovered, GWL_STYLE) & WS_TABSTOP) << TextOf(uncovered);
 
+    for (const char* blank : {"", "   "}) {
+        SetTextOf(Input(), blank);
+        TypeEnter();
+        EXPECT_EQ(TextOf(Input()), blank) << "'" << blank << "'";
+    }
     SendMessageW(Selector(), CB_SETCURSEL, 1, 0); // red
     SetTextOf(Input(), "안녕 hello");
     TypeEnter();
@@ -298,6 +293,7 @@ TEST_F(ChatPageTest, JoinSendWithEnterAndLeave) {
         received += ReadAvailable(peer.get()).bytes;
         return received.find(line) != std::string::npos;
     }));
+    EXPECT_EQ(received.find(kFrameMarker), received.rfind(kFrameMarker)) << "one frame, the line's";
 
     Press(kLeaveCaption);
     ExpectNotJoinedLook();
