@@ -12,6 +12,13 @@ namespace {
 constexpr UINT_PTR kPacingTimerId = 1;
 // As fast as the system's timer goes; the real rate is its granularity (10 ms or so).
 constexpr UINT kPacingIntervalMs = 1;
+// The next tick, asked for at once when nothing waits for the thread: a burst that arrives in
+// a hundred small reads would otherwise wait a timer period for each of them. It is posted as
+// a timer message of its own id, so that whatever holds back timer messages holds it back too.
+constexpr UINT_PTR kTickNowId = 2;
+// After this many such ticks in a row the timer takes the next one, so that the display paints
+// now and then during a flood (a paint is due only when no posted message waits).
+constexpr int kTicksNowBeforePaint = 32;
 
 // The notices of a payload handled inside a chunk's batch of lines. While a modal notice is up
 // the display paints again (it would keep the picture of whatever covered it), and the rest of
@@ -60,16 +67,36 @@ public:
         if (on == running_ || !Handle())
             return;
         running_ = on;
-        if (on)
+        if (on) {
             SetTimer(Handle(), kPacingTimerId, kPacingIntervalMs, nullptr);
-        else
+            AskForTickNow();
+        } else {
             KillTimer(Handle(), kPacingTimerId);
+        }
     }
 
 private:
+    // Still one chunk per tick, in order: only the wait between ticks is shorter. Typed keys and
+    // clicks go first (the timer's tick comes after them), and so does a paint now and then.
+    void AskForTickNow() {
+        if (tickNowPosted_ || (HIWORD(GetQueueStatus(QS_INPUT)) != 0))
+            return;
+        if (ticksNowInARow_ >= kTicksNowBeforePaint) {
+            ticksNowInARow_ = 0;
+            return;
+        }
+        tickNowPosted_ = PostMessageW(Handle(), WM_TIMER, kTickNowId, 0) != FALSE;
+    }
+
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message != WM_TIMER || wParam != kPacingTimerId)
+        if (message != WM_TIMER || (wParam != kPacingTimerId && wParam != kTickNowId))
             return TWindow::HandleMessage(message, wParam, lParam);
+        if (wParam == kTickNowId) {
+            tickNowPosted_ = false;
+            ++ticksNowInARow_;
+        } else {
+            ticksNowInARow_ = 0;
+        }
         // A tick already queued when the timer went off is no tick.
         if (running_ && regulation_) {
             TCommRegulation* regulation = regulation_;
@@ -97,6 +124,8 @@ private:
     TCommRegulation* regulation_ = nullptr;
     TChatDisplayPort* display_ = nullptr;
     bool running_ = false;
+    bool tickNowPosted_ = false;
+    int ticksNowInARow_ = 0;
 };
 
 TMiniChatClientComm::TMiniChatClientComm(std::string token, TChatDisplayPort& display,
