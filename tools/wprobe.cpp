@@ -26,6 +26,11 @@
 //   wprobe send HWND MSG WPARAM LPARAM  sends it, waits until it is handled, prints the answer
 //   wprobe prop HWND NAME        the value of the window's property NAME in decimal
 //   wprobe style HWND            the window's style and extended style in hexadecimal
+//   wprobe batch CMD [ARGS]... [; CMD [ARGS]...]...  runs the commands one after another in
+//                                this one process, so that they follow each other within a few
+//                                milliseconds (a program's own speed rule is then tested, not
+//                                Wine's start-up time); stops at the first that fails, with its
+//                                exit code
 // hwnds are written as 0x-prefixed hex and read as hex with or without the prefix. Output is
 // UTF-8; tab, CR, LF and backslash inside class or title are escaped as \t \r \n \\ so that a
 // line is always one window. Exit code: 0 success, 1 nothing found / no such window, 2 usage.
@@ -517,7 +522,8 @@ int Usage() {
                "answer TITLE ID | volume | set-volume N | rect HWND | text HWND | progress HWND | "
                "tray-icon HWND ID | tray-icon-remove HWND ID | broadcast-taskbar-created | "
                "hotkey-held VK [MODS] | foreground | prop HWND NAME | style HWND | "
-               "send HWND MSG WPARAM LPARAM | list-view HWND | list-view-select HWND I,J,...\n",
+               "send HWND MSG WPARAM LPARAM | list-view HWND | list-view-select HWND I,J,... | "
+               "batch CMD [ARGS]... [; CMD [ARGS]...]...\n",
                stderr);
     return kUsage;
 }
@@ -536,10 +542,34 @@ int SetVolume(const wchar_t* value) {
     return PrintVolume();
 }
 
+int Run(int argc, wchar_t** argv);
+
+// Each command gets an argument list of its own, with the program name in front as Run expects.
+int RunBatch(int argc, wchar_t** argv) {
+    int first = 2;
+    while (first <= argc) {
+        int last = first;
+        while (last < argc && std::wcscmp(argv[last], L";") != 0)
+            ++last;
+        std::vector<wchar_t*> command;
+        command.push_back(argv[0]);
+        command.insert(command.end(), argv + first, argv + last);
+        if (command.size() < 2 || std::wcscmp(command[1], L"batch") == 0)
+            return Usage();
+        const int status = Run(static_cast<int>(command.size()), command.data());
+        if (status != kOk)
+            return status;
+        first = last + 1;
+    }
+    return kOk;
+}
+
 int Run(int argc, wchar_t** argv) {
     if (argc < 2)
         return Usage();
     const std::wstring verb = argv[1];
+    if (verb == L"batch")
+        return RunBatch(argc, argv);
     if (verb == L"list" && argc == 2)
         return ListWindows();
     if (verb == L"children" && argc == 3)
