@@ -12,13 +12,21 @@ cd "$root"
 source scripts/wine-env.sh
 
 bin="$root/build/windows/bin"
+chat_server="$root/build/native/bin/glimra-chat-server"
 demo="$root/build/demo"
 ostrel_pid=""
+chat_server_pid=""
+chat_port=""
 
+# The demo's chat room runs on the native chat server; only the server is built natively.
 build() {
   scripts/setup.sh
   cmake --preset windows >/dev/null
   cmake --build --preset windows
+  if [ -z "${DISPLAY:-}" ]; then
+    cmake --preset native >/dev/null
+    cmake --build --preset native --target glimra-chat-server
+  fi
 }
 
 winpath() { winepath -w "$1" 2>/dev/null; }
@@ -242,8 +250,109 @@ step_update() {
   kill "$server_pid" 2>/dev/null || true
 }
 
+# The chat page joined to a room on the native chat server at 127.0.0.1: the open build of
+# Ostrel (the shipped one only says that the service is closed) from the demo's folder, a line of
+# its own and the user count, and other people's lines in colours and styles, with a link, sent
+# by chatprobe as a second client.
+chat_lines=(
+  "(영희) /bold 어서 오세요! 반가워요 ^^|255"
+  "(민수) /italic 오늘 저녁에 같이 게임 한 판 어때요?|\$00B05000"
+  "(지영) /underline 여행 사진은 여기 올렸어요|\$00008000"
+  "(지영) 주소: http://www.example.com/photos/jeju|0"
+  "(영희) /strikeout 내일 만나요|\$00800080"
+  "(영희) 아니, 모레 만나요 ㅋㅋ|\$00800080"
+)
+
+# Sets chat_port once the server says where it listens.
+start_chat_server() {
+  local deadline=$((SECONDS + 30))
+  "$chat_server" --listen 127.0.0.1:0 </dev/null >/dev/null 2>"$demo/chat-server.txt" &
+  chat_server_pid=$!
+  while ((SECONDS < deadline)); do
+    chat_port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$demo/chat-server.txt")
+    [ -n "$chat_port" ] && return 0
+    sleep 0.2
+  done
+  echo "run.sh: the chat server did not say where it listens" >&2
+  return 1
+}
+
+stop_chat_server() {
+  [ -n "$chat_server_pid" ] && kill "$chat_server_pid" 2>/dev/null
+  chat_server_pid=""
+}
+
+# The chat page's controls, once it is the page shown: only its edits are visible then.
+chat_control() { # $1 main window, $2 class, $3 first|last (by height on the screen)
+  probe children "$1" | awk -F'\t' -v cls="$2" '$3 == cls && $4 == 1 { split($7, r, " "); print r[2] "\t" $1 }' |
+    sort -n | { if [ "$3" = last ]; then tail -n 1; else head -n 1; fi; } | cut -f2
+}
+
+# Polls until the display (a rich edit, read across processes with WM_GETTEXT) holds TEXT.
+wait_for_display() {
+  local display=$1 text=$2 deadline=$((SECONDS + 30))
+  while ((SECONDS < deadline)); do
+    probe text "$display" | grep -qF -- "$text" && return 0
+    sleep 0.3
+  done
+  echo "run.sh: '$text' not on the chat display after 30s" >&2
+  return 1
+}
+
+step_chat() {
+  local main tabs nick input display entry args=() deadline
+  if [ ! -x "$chat_server" ] || [ ! -f "$bin/OstrelChatOpen.exe" ]; then
+    echo "run.sh: no chat server or no OstrelChatOpen.exe: no chat screenshot" >&2
+    return 0
+  fi
+  close_ostrel
+  start_chat_server || return 0
+  cp "$bin/OstrelChatOpen.exe" "$demo/app/"
+  printf '[update]\r\nCounterHost=\r\n[chat]\r\nServer=127.0.0.1\r\nPort=%s\r\n' "$chat_port" \
+    >"$demo/app/Config.ini"
+  start_ostrel OstrelChatOpen.exe
+  deadline=$((SECONDS + 30))
+  until [ -n "$(window_of_class TGlimraTrayIconHost)" ] || ((SECONDS >= deadline)); do sleep 0.3; done
+  probe post "$(window_of_class TGlimraTrayIconHost)" 0x8001 1 0x203 >/dev/null
+  wait_for_title "$(probe list | awk -F'\t' '$4 == "Tfrm_main" && !found++ { print $5 }')" || true
+  main=$(window_of_class Tfrm_main)
+  tabs=$(probe children "$main" | awk -F'\t' '$3 == "SysTabControl32" && !found++ { print $1 }')
+  probe post "$tabs" 0x1330 1 0 >/dev/null
+  deadline=$((SECONDS + 30))
+  until [ -n "$(chat_control "$main" RICHEDIT50W first)" ] || ((SECONDS >= deadline)); do
+    sleep 0.3
+  done
+  nick=$(chat_control "$main" Edit first)
+  input=$(chat_control "$main" Edit last)
+  probe set-text "$nick" "김철수" >/dev/null
+  click_control "$main" "미니채팅 접속.."
+  deadline=$((SECONDS + 30))
+  until probe children "$main" | awk -F'\t' '$8 == "연결 해제" { found = 1 } END { exit !found }'; do
+    ((SECONDS < deadline)) || { echo "run.sh: the chat page did not join" >&2; break; }
+    sleep 0.3
+  done
+  display=$(chat_control "$main" RICHEDIT50W first)
+  probe set-text "$input" "안녕하세요~ 처음 왔어요 ^^" >/dev/null
+  click_control "$main" "보내기"
+  wait_for_display "$display" "(김철수) 안녕하세요~ 처음 왔어요 ^^" || true
+  for entry in "${chat_lines[@]}"; do
+    args+=(--send "${entry%|*}" "${entry##*|}")
+  done
+  wine "$bin/chatprobe.exe" 127.0.0.1 "$chat_port" "${args[@]}" --expect-lines "${#chat_lines[@]}" \
+    --timeout 30 >/dev/null 2>&1 || true
+  wait_for_display "$display" "아니, 모레 만나요" || true
+  sleep 0.4 # the page's speed rule: a send within 300 ms of the last is refused
+  probe set-text "$input" "###chatcount" >/dev/null
+  click_control "$main" "보내기"
+  wait_for_display "$display" "### MiniChat User Count" || true
+  sleep 1
+  shot 11-chat
+  close_ostrel
+  stop_chat_server
+}
+
 demo_steps=(step_first_run step_help step_tray step_windows step_hide step_show step_settings
-  step_settings_windows step_update_notice step_update)
+  step_settings_windows step_update_notice step_update step_chat)
 
 # ---------------------------------------------------------------------------------------------
 
@@ -277,7 +386,7 @@ install_demo_app() {
 }
 
 start_ostrel() {
-  GLIMRA_DATA_DIR=$(winpath "$demo/data") wine "$demo/app/Ostrel.exe" >>"$demo/ostrel.log" 2>&1 &
+  GLIMRA_DATA_DIR=$(winpath "$demo/data") wine "$demo/app/${1:-Ostrel.exe}" >>"$demo/ostrel.log" 2>&1 &
   ostrel_pid=$!
 }
 
@@ -294,6 +403,7 @@ run_demo() {
     "$step"
   done
   close_ostrel
+  stop_chat_server
   wine_env_stop
   printf '%s\n' "${shots[@]}"
 }
