@@ -280,11 +280,15 @@ void TChatPageLogic::FailJoin() {
     view_.ShowMessage(kJoinFailedMessage);
 }
 
-// The lines stay, so that the user can read what was said before the room went away.
+// The lines stay, and the panel stays off them, so that the user can read what was said before
+// the room went away and why it ended. The send controls it would cover do nothing until the
+// next join; the next leave covers them again.
 void TChatPageLogic::ConnectionDropped() {
     ReleaseConnection();
     Enter(TChatPageState::NotJoined);
-    ShowNotJoinedControls();
+    view_.SetConnectCaption(kCaptionJoin);
+    view_.SetNickEnabled(true);
+    view_.StopIdleTimer();
     display_.AppendChatLine(kDroppedLine, kNoticeColour);
 }
 

@@ -132,8 +132,8 @@ public:
     // The connection's state moved (connected, closed). Safe from anywhere, also from inside
     // a call this object makes to the connection.
     void ConnectionChanged();
-    // The window closes or hides, or the program quits: ends the connection and returns the
-    // page to its start look, without any message box.
+    // The window closes or hides, or the program quits: ends the connection and returns a
+    // joining or joined page to its start look, without any message box.
     void Shutdown();
 
     TChatPageState State() const noexcept { return state_; }

@@ -334,14 +334,15 @@ struct TRig {
         w.input = input;
         page.SendClick();
     }
-    // One row of the page's state table.
-    void ExpectLook(TChatPageState state, const std::string& where) {
+    // One row of the page's state table. roomKept: the server ended the last join, whose lines
+    // stay readable with the panel off them.
+    void ExpectLook(TChatPageState state, const std::string& where, bool roomKept = false) {
         SCOPED_TRACE(where);
         const bool joined = state == TChatPageState::Joined;
         EXPECT_EQ(page.State(), state);
         EXPECT_EQ(w.caption, joined ? kLeaveCaption : kJoinCaption);
         EXPECT_EQ(w.nickEnabled, !joined);
-        EXPECT_EQ(w.panelShown, !joined);
+        EXPECT_EQ(w.panelShown, !joined && !roomKept);
         EXPECT_EQ(w.idleRunning, joined);
         EXPECT_EQ(w.deadlineRunning, state == TChatPageState::Joining);
         EXPECT_EQ(w.Live(), state == TChatPageState::NotJoined ? 0 : 1);
@@ -485,6 +486,7 @@ TEST(ChatPageLogicTest, WaysOfLeaving) {
         const char* name;
         std::function<void(TRig&)> leave;
         TLog log;
+        bool roomKept = false;
     } cases[] = {
         {"connect button", [](TRig& r) { r.page.ConnectClick(); },
          Concat({"disconnect #1", "release #1"}, kLeaveSteps)},
@@ -492,18 +494,19 @@ TEST(ChatPageLogicTest, WaysOfLeaving) {
          Concat({"idle stop", "disconnect #1", "release #1"}, kLeaveSteps)},
         {"shutdown", [](TRig& r) { r.page.Shutdown(); },
          Concat({"disconnect #1", "release #1"}, kLeaveSteps)},
-        // The room's lines stay to be read; the page says why it left.
+        // The room's lines stay to be read, uncovered; the page says why it left.
         {"server closes",
          [](TRig& r) { r.Report(TConnState::Closed); },
-         {"disconnect #1", "release #1", "panel shown", "caption 미니채팅 접속..", "nick on",
-          "idle stop", "line ♥ 대화방 연결이 끊어졌습니다. 다시 접속해 주세요. ♥|$00FF4A4A"}},
+         {"disconnect #1", "release #1", "caption 미니채팅 접속..", "nick on", "idle stop",
+          "line ♥ 대화방 연결이 끊어졌습니다. 다시 접속해 주세요. ♥|$00FF4A4A"},
+         true},
     };
     for (const auto& c : cases) {
         TRig r;
         r.JoinRoom();
         c.leave(r);
         EXPECT_EQ(r.w.log, c.log) << c.name;
-        r.ExpectLook(TChatPageState::NotJoined, c.name);
+        r.ExpectLook(TChatPageState::NotJoined, c.name, c.roomKept);
         // The next join is a new connection.
         r.w.log.clear();
         r.JoinRoom();
@@ -698,14 +701,15 @@ TEST(ChatPageLogicTest, WhatHappensUnderTheExpulsionBoxIsNotUndone) {
         const char* name;
         std::function<void(TRig&)> meanwhile;
         TLog after; // after the box
+        bool roomKept = false;
     } cases[] = {
         {"shutdown", [](TRig& r) { r.page.Shutdown(); },
          Concat({"disconnect #1", "release #1"}, kLeaveSteps)},
         {"server closes",
          [](TRig& r) { r.Report(TConnState::Closed); },
-         {"disconnect #1", "release #1", "panel shown", "caption 미니채팅 접속..", "nick on",
-          "idle stop", "line ♥ 대화방 연결이 끊어졌습니다. 다시 접속해 주세요. ♥|$00FF4A4A",
-          "clear input"}},
+         {"disconnect #1", "release #1", "caption 미니채팅 접속..", "nick on", "idle stop",
+          "line ♥ 대화방 연결이 끊어졌습니다. 다시 접속해 주세요. ♥|$00FF4A4A", "clear input"},
+         true},
         {"idle timer", [](TRig& r) { r.page.IdleTimerElapsed(); },
          Concat(Concat({"idle stop", "disconnect #1", "release #1"}, kLeaveSteps),
                 {"clear input"})},
@@ -723,7 +727,7 @@ TEST(ChatPageLogicTest, WhatHappensUnderTheExpulsionBoxIsNotUndone) {
                     "box ☞ 비속어 입력으로 인해 대화방에서 추방당하셨습니다~  -_-; "},
                    c.after);
         EXPECT_EQ(r.w.log, expected) << c.name;
-        r.ExpectLook(TChatPageState::NotJoined, c.name);
+        r.ExpectLook(TChatPageState::NotJoined, c.name, c.roomKept);
         EXPECT_EQ(r.w.connections.size(), 1u) << c.name; // no join started by the expulsion
     }
 }
@@ -763,12 +767,11 @@ TEST(ChatPageLogicTest, ConnectionClosingInsideASendIsReleasedAfterIt) {
         r.page.ConnectionChanged();
     };
     r.SendLater("안녕");
-    EXPECT_EQ(r.w.log,
-              (TLog{"send REQUEST_PUBLIC_MESSAGE|(나그네) 안녕|0 #1", "disconnect #1", "release #1",
-                    "panel shown", "caption 미니채팅 접속..", "nick on", "idle stop",
-                    "line ♥ 대화방 연결이 끊어졌습니다. 다시 접속해 주세요. ♥|$00FF4A4A",
-                    "clear input"}));
-    r.ExpectLook(TChatPageState::NotJoined, "closed inside a send");
+    EXPECT_EQ(r.w.log, (TLog{"send REQUEST_PUBLIC_MESSAGE|(나그네) 안녕|0 #1", "disconnect #1",
+                             "release #1", "caption 미니채팅 접속..", "nick on", "idle stop",
+                             "line ♥ 대화방 연결이 끊어졌습니다. 다시 접속해 주세요. ♥|$00FF4A4A",
+                             "clear input"}));
+    r.ExpectLook(TChatPageState::NotJoined, "closed inside a send", true);
 }
 
 // A send that pumps messages (a window closing meanwhile) keeps its connection until it returns.
@@ -798,6 +801,7 @@ TEST(ChatPageLogicTest, StateTableAfterEveryTransition) {
         const char* step;
         std::function<void(TRig&)> act;
         TChatPageState state;
+        bool roomKept = false;
     } steps[] = {
         {"connect", [](TRig& t) { t.page.ConnectClick(); }, TChatPageState::Joining},
         {"connected", [](TRig& t) { t.Report(TConnState::Connected); }, TChatPageState::Joined},
@@ -812,8 +816,11 @@ TEST(ChatPageLogicTest, StateTableAfterEveryTransition) {
         {"idle", [](TRig& t) { t.page.IdleTimerElapsed(); }, TChatPageState::NotJoined},
         {"connect", [](TRig& t) { t.page.ConnectClick(); }, TChatPageState::Joining},
         {"connected", [](TRig& t) { t.Report(TConnState::Connected); }, TChatPageState::Joined},
-        {"server closes", [](TRig& t) { t.Report(TConnState::Closed); }, TChatPageState::NotJoined},
-        {"connect", [](TRig& t) { t.page.ConnectClick(); }, TChatPageState::Joining},
+        {"server closes", [](TRig& t) { t.Report(TConnState::Closed); }, TChatPageState::NotJoined,
+         true},
+        {"connect", [](TRig& t) { t.page.ConnectClick(); }, TChatPageState::Joining, true},
+        {"refused", [](TRig& t) { t.Report(TConnState::Closed); }, TChatPageState::NotJoined, true},
+        {"connect", [](TRig& t) { t.page.ConnectClick(); }, TChatPageState::Joining, true},
         {"connected", [](TRig& t) { t.Report(TConnState::Connected); }, TChatPageState::Joined},
         {"expelled",
          [](TRig& t) {
@@ -830,9 +837,9 @@ TEST(ChatPageLogicTest, StateTableAfterEveryTransition) {
     r.ExpectLook(TChatPageState::NotJoined, "start");
     for (const auto& s : steps) {
         s.act(r);
-        r.ExpectLook(s.state, s.step);
+        r.ExpectLook(s.state, s.step, s.roomKept);
     }
-    EXPECT_EQ(r.w.connections.size(), 8u);
+    EXPECT_EQ(r.w.connections.size(), 9u);
 }
 
 } // namespace

@@ -101,9 +101,10 @@ class ChatPage:
                          controls[self.panel.hwnd].visible)
 
     def lines(self):
-        """The display's rows as the user reads them, read across processes."""
+        """The display's lines, read across processes (a line break ends each one)."""
         text = window_text(self.display.hwnd)
-        return re.split(r"\r\n|\r|\n", text) if text else []
+        lines = re.split(r"\r\n|\r|\n", text)
+        return lines[:-1] if lines[-1] == "" else lines
 
     def wait_line(self, line, count=1):
         return wait_until(lambda: self.lines().count(line) >= count and self.lines(),
@@ -236,13 +237,16 @@ class ChatPageTest(OstrelTestCase):
         self.assertFalse([l for l in heard if second in l], heard)
         self.assertNotIn(f"{NICK_TAG} {second}", page.wait_line(f"{NICK_TAG} 셋째 줄"))
 
-        # The server goes away: the page says so, is no longer joined, and keeps the lines.
+        # The server goes away: the page says so and is no longer joined; the room's lines stay
+        # to be read, the panel off them, and the send button does nothing until the next join.
         before = page.lines()
         server.stop()
-        lines = page.wait_line(DROPPED_LINE)
-        wait_until(lambda: page.state() == PageState(JOIN_CAPTION, True, True),
+        wait_until(lambda: page.state() == PageState(JOIN_CAPTION, True, False),
                    "the page back to not joined")
-        self.assertEqual(lines[:len(before)], before)
+        self.assertEqual(page.wait_line(DROPPED_LINE), before + [DROPPED_LINE])
+        self.send_with_button(page, "아무도 없나요?")
+        self.assertEqual(page.input_text(), "아무도 없나요?")
+        self.assertEqual(page.lines(), before + [DROPPED_LINE])
 
     def test_the_fourth_bad_word_line_expels_after_three_warnings(self):
         server = self.chat_server()
