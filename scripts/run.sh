@@ -261,6 +261,7 @@ chat_lines=(
   "(지영) 주소: http://www.example.com/photos/jeju|0"
   "(영희) /strikeout 내일 만나요|\$00800080"
   "(영희) 아니, 모레 만나요 ㅋㅋ|\$00800080"
+  "(민수) 이번 주말에 다 같이 한강 공원에서 자전거 타고 치킨 먹을 사람은 금요일까지 손 들어 주세요~|0"
 )
 
 # Sets chat_port once the server says where it listens.
@@ -284,7 +285,8 @@ stop_chat_server() {
 
 # The chat page's controls, once it is the page shown: only its edits are visible then.
 chat_control() { # $1 main window, $2 class, $3 first|last (by height on the screen)
-  probe children "$1" | awk -F'\t' -v cls="$2" '$3 == cls && $4 == 1 { split($7, r, " "); print r[2] "\t" $1 }' |
+  probe children "$1" |
+    awk -F'\t' -v cls="$2" 'tolower($3) == tolower(cls) && $4 == 1 { split($7, r, " "); print r[2] "\t" $1 }' |
     sort -n | { if [ "$3" = last ]; then tail -n 1; else head -n 1; fi; } | cut -f2
 }
 
