@@ -92,9 +92,6 @@ class ChatPage:
         self.panel = next(c for c in controls if c.cls == "TGlimraPanel"
                           and contains(c.rect, self.display.rect))
 
-    def now(self, ctl):
-        return next(c for c in controls_of(self.hwnd) if c.hwnd == ctl.hwnd)
-
     def state(self):
         controls = {c.hwnd: c for c in controls_of(self.hwnd)}
         return PageState(controls[self.connect.hwnd].text, controls[self.nick.hwnd].enabled,
@@ -228,7 +225,6 @@ class ChatPageTest(OstrelTestCase):
         else:
             self.fail("no two sends came within the speed limit in three tries")
         page.wait_line(TOO_FAST_LINE)
-        self.pace()
         self.send_with_button(page, "셋째 줄")
         # The room keeps the order of one client's lines: once the third is heard, a second
         # that had gone out would have been heard before it.
@@ -286,6 +282,7 @@ class ChatPageTest(OstrelTestCase):
         self.assertEqual(message_box_text(), SERVICE_CLOSED_MESSAGE)
         answer_message_box(IDOK)
         self.assertEqual(page.state(), start)
+        self.assertEqual(window_text(page.nick.hwnd), NICK)
         self.assertEqual(page.lines(), [])
         # Nobody came into the room but the one who asks.
         self.assertEqual(chatprobe(server.port, "--chatinfo", "--expect-lines", "1")[-1],
