@@ -9,25 +9,10 @@
 #include <windows.h>
 
 #include "platform/Window.h"
+#include "support/win/TestForm.h"
 
 namespace glimra {
 namespace {
-
-class THostForm : public TForm {
-public:
-    THostForm() {
-        TCreateParams params;
-        params.className = L"GlimraColorSelectorTestHost";
-        params.caption = "colour selector test";
-        Create(params);
-    }
-    void ChangeDpi(int dpi) {
-        RECT place{};
-        GetWindowRect(Handle(), &place);
-        SendMessageW(Handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi),
-                     reinterpret_cast<LPARAM>(&place));
-    }
-};
 
 constexpr COLORREF kLightColours[] = {RGB(255, 255, 255), RGB(255, 255, 0), RGB(0, 255, 0),
                                       RGB(0, 255, 255), RGB(255, 251, 240)};
@@ -39,7 +24,7 @@ protected:
             SendMessageW(selector.Handle(), CB_GETITEMHEIGHT, static_cast<WPARAM>(item), 0));
     }
 
-    THostForm host;
+    test::TTestForm host{L"GlimraColorSelectorTestHost", "colour selector test"};
     TColorSelector& selector = host.Add<TColorSelector>(5, TRect96{10, 10, 110, 22});
 };
 

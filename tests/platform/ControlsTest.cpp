@@ -11,19 +11,10 @@
 
 #include "platform/Controls.h"
 #include "platform/Window.h"
+#include "support/win/TestForm.h"
 
 namespace glimra {
 namespace {
-
-class THostForm : public TForm {
-public:
-    THostForm() {
-        TCreateParams params;
-        params.className = L"GlimraControlsTestHost";
-        params.caption = "controls test";
-        Create(params);
-    }
-};
 
 // Answers every item's height question with baseHeight + the item's number, and notes whether
 // its own window was known when asked.
@@ -45,7 +36,7 @@ private:
 };
 
 TEST(Controls, AnOwnerDrawnComboBoxIsMeasuredWhileItsWindowIsBeingCreated) {
-    THostForm form;
+    test::TTestForm form{L"GlimraControlsTestHost", "controls test"};
     auto& combo = form.Add<TMeasuredControl>(
         7, WC_COMBOBOXW, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 23u);
     ASSERT_TRUE(combo.Handle());
@@ -58,7 +49,7 @@ TEST(Controls, AnOwnerDrawnComboBoxIsMeasuredWhileItsWindowIsBeingCreated) {
 // A variable list asks for each item as it is added, long after its creation: found by its id
 // among the parent's controls, beside another control that must not be asked.
 TEST(Controls, ItemsAddedLaterAreMeasuredByTheControlWithTheirId) {
-    THostForm form;
+    test::TTestForm form{L"GlimraControlsTestHost", "controls test"};
     auto& first = form.Add<TMeasuredControl>(
         8, L"LISTBOX", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT, 15u);
     auto& list = form.Add<TMeasuredControl>(
@@ -95,7 +86,7 @@ TEST(Controls, ASliderHearsItsScrollRequestsAndReportsOnlyRealMoves) {
     for (const TCase& c : {TCase{TTrackBar::TOrientation::kHorizontal, VK_RIGHT, false},
                            TCase{TTrackBar::TOrientation::kVertical, VK_DOWN, true}}) {
         SCOPED_TRACE(c.vertical ? "vertical" : "horizontal");
-        THostForm form;
+        test::TTestForm form{L"GlimraControlsTestHost", "controls test"};
         auto& slider = form.Add<TRecordingTrackBar>(10, TRect96{10, 10, 120, 120}, c.orientation);
         int changes = 0;
         slider.OnChange = [&] { ++changes; };

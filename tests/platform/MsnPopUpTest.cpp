@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Window.h"
+#include "support/win/TestForm.h"
 
 namespace glimra {
 namespace {
@@ -44,16 +45,6 @@ TEST(PopUpPlaceTest, TheCornerBesideTheTaskbarAndAwayFromItForEachPopUpBelow) {
             << static_cast<int>(c.edge) << " offset " << c.offset << ": " << Text(place);
     }
 }
-
-class TOwnerForm : public TForm {
-public:
-    TOwnerForm() {
-        TCreateParams params;
-        params.className = L"TPopUpTestOwner";
-        params.caption = "owner";
-        Create(params);
-    }
-};
 
 void PumpPending() {
     MSG msg;
@@ -111,13 +102,13 @@ protected:
         PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
     }
 
-    TOwnerForm owner_;
+    test::TTestForm owner_{L"TPopUpTestOwner", "owner"};
     TMSNPopUp popUp_{owner_};
     std::vector<std::string> opened_;
 };
 
 TEST_F(MsnPopUpTest, SlidesIntoTheCornerOnTopWithoutTakingTheFocus) {
-    TOwnerForm other;
+    test::TTestForm other{L"TPopUpTestOwner", "owner"};
     ShowWindow(other.Handle(), SW_SHOW);
     SetForegroundWindow(other.Handle());
     ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other.Handle(); }));

@@ -28,6 +28,7 @@
 #include "chat/win/ClassMiniChatClientComm.h"
 #include "common/Cp949.h"
 #include "common/win/Handles.h"
+#include "support/win/TestForm.h"
 #include "ChatBenchLines.h"
 
 namespace glimra {
@@ -48,20 +49,6 @@ double Median(std::vector<double> values) {
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
-
-class THostForm : public TForm {
-public:
-    THostForm() {
-        TCreateParams params;
-        params.className = L"TGlimraChatBurstBench";
-        params.caption = "chat burst bench";
-        params.style = WS_OVERLAPPEDWINDOW;
-        Create(params);
-        SetClientSizeCentred(376, 280);
-        ShowWindow(Handle(), SW_SHOWNOACTIVATE);
-        UpdateWindow(Handle());
-    }
-};
 
 // The display as the connection sees it, noting how far a burst has come: the lines shown, the
 // batches they came in, and the moment the last one was painted.
@@ -296,7 +283,7 @@ void PrintArm(const TArm& arm, double floorMs) {
 
 int Run(int rounds) {
     const std::vector<TBenchChatLine> lines = BenchChatLines(kLines);
-    THostForm host;
+    test::TTestForm host{L"TGlimraChatBurstBench", "chat burst bench", 376, 280};
     TChatDisplay display(host, 1, TRect96{8, 8, 360, 260}, nullptr);
     TWatchedDisplay watched(display);
     TUnexpectedNotices notices;

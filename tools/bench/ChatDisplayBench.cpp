@@ -20,6 +20,7 @@
 #include "chat/win/ChatDisplay.h"
 #include "ChatBenchLines.h"
 #include "common/win/WideText.h"
+#include "support/win/TestForm.h"
 
 namespace glimra {
 namespace {
@@ -27,20 +28,6 @@ namespace {
 constexpr int kLines = 1000;
 constexpr double kGoal = 1.5;
 constexpr TRect96 kPlace{8, 8, 360, 260};
-
-class THostForm : public TForm {
-public:
-    THostForm() {
-        TCreateParams params;
-        params.className = L"TGlimraChatDisplayBench";
-        params.caption = "chat display bench";
-        params.style = WS_OVERLAPPEDWINDOW;
-        Create(params);
-        SetClientSizeCentred(760, 280);
-        ShowWindow(Handle(), SW_SHOWNOACTIVATE);
-        UpdateWindow(Handle());
-    }
-};
 
 // The same control as the display's, driven by hand: what any program must at least do.
 class TBareRichEdit : public TControl {
@@ -154,7 +141,7 @@ void RunInterleaved(TArm& a, TArm& b, int perBatch) {
 }
 
 int Run(int rounds, int linesPerChunk) {
-    THostForm host;
+    test::TTestForm host{L"TGlimraChatDisplayBench", "chat display bench", 760, 280};
     TChatDisplay display(host, 1, kPlace, nullptr);
     TBareRichEdit& bare = host.Add<TBareRichEdit>(2, TRect96{392, 8, 360, 260});
     const std::vector<TBenchChatLine> lines = BenchChatLines(kLines);

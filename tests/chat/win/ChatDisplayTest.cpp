@@ -13,6 +13,7 @@
 #include "chat/ChatCommands.h"
 #include "common/Errors.h"
 #include "common/win/WideText.h"
+#include "support/win/TestForm.h"
 
 namespace glimra {
 namespace {
@@ -21,19 +22,6 @@ constexpr int kDisplayId = 101;
 constexpr COLORREF kRed = RGB(255, 83, 83);  // "$005353FF"
 constexpr COLORREF kBlue = RGB(74, 74, 255); // "$00FF4A4A"
 constexpr DWORD kEffects = CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_STRIKEOUT;
-
-class THostForm : public TForm {
-public:
-    THostForm() {
-        TCreateParams params;
-        params.className = L"TGlimraChatDisplayTestHost";
-        params.caption = "chat display";
-        params.style = WS_OVERLAPPEDWINDOW;
-        Create(params);
-        SetClientSizeCentred(400, 320);
-        ShowWindow(Handle(), SW_SHOWNOACTIVATE);
-    }
-};
 
 class ChatDisplayTest : public testing::Test {
 protected:
@@ -94,7 +82,7 @@ protected:
         display.EndLines();
     }
 
-    THostForm host;
+    test::TTestForm host{L"TGlimraChatDisplayTestHost", "chat display", 400, 320};
     std::vector<std::string> opened;
     TChatDisplay display;
 };
@@ -332,10 +320,7 @@ TEST_F(ChatDisplayTest, LinesKeepTheirColourAndEffectAcrossADpiChange) {
         display.AppendChatLine(line.line, line.colourText);
     const LONG sizeBefore = FormatOf(0, 1).yHeight;
 
-    RECT place{};
-    GetWindowRect(host.Handle(), &place);
-    SendMessageW(host.Handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144),
-                 reinterpret_cast<LPARAM>(&place));
+    host.ChangeDpi(144);
 
     LONG start = 0;
     for (const auto& line : lines) {

@@ -18,6 +18,7 @@
 #include "common/Cp949.h"
 #include "common/win/WideText.h"
 #include "platform/Window.h"
+#include "support/win/TestForm.h"
 
 namespace glimra {
 namespace {
@@ -28,25 +29,6 @@ using test::TLoopbackListener;
 
 constexpr const char* kJoinCaption = "미니채팅 접속..";
 constexpr const char* kLeaveCaption = "연결 해제";
-
-class THostForm : public TForm {
-public:
-    THostForm() {
-        TCreateParams params;
-        params.className = L"GlimraChatPageTestHost";
-        params.caption = "chat page test";
-        params.style = WS_OVERLAPPEDWINDOW;
-        Create(params);
-        SetClientSizeCentred(371, 660);
-        ShowWindow(Handle(), SW_SHOWNOACTIVATE);
-    }
-    void ChangeDpi(int dpi) {
-        RECT place{};
-        GetWindowRect(Handle(), &place);
-        SendMessageW(Handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi),
-                     reinterpret_cast<LPARAM>(&place));
-    }
-};
 
 // Answers every "알림말" box that the page opens on the host: notes its text and presses OK.
 class TMessageBoxAnswerer {
@@ -160,7 +142,7 @@ protected:
         EXPECT_EQ(State(), TChatPageState::NotJoined);
     }
 
-    THostForm host;
+    test::TTestForm host{L"GlimraChatPageTestHost", "chat page test", 371, 660};
     TMessageBoxAnswerer boxes{host.Handle()};
     std::string savedNick = "(saved)";
     std::vector<std::string> written;
