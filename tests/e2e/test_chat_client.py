@@ -20,13 +20,14 @@ LISTENING = re.compile(r"listening on 127\.0\.0\.1:(\d+)")
 
 
 class ChatServer:
-    """The native chat server on a free port of 127.0.0.1; stopped by SIGTERM."""
+    """The native chat server on a free port of 127.0.0.1, with options of its own beside the
+    address; stopped by SIGTERM."""
 
-    def __init__(self):
+    def __init__(self, *options):
         if not Path(CHAT_SERVER_BIN).is_file():
             raise AssertionError(f"no chat server at CHAT_SERVER_BIN={CHAT_SERVER_BIN!r} "
                                  "(the native build makes it)")
-        self.proc = subprocess.Popen([CHAT_SERVER_BIN, "--listen", "127.0.0.1:0"],
+        self.proc = subprocess.Popen([CHAT_SERVER_BIN, "--listen", "127.0.0.1:0", *options],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.PIPE, start_new_session=True)
         self._first_line = None

@@ -15,12 +15,8 @@ with its clears, a least-squares fit tells what a row shown costs apart from wha
 that went by cost.
 """
 
-import os
-import re
 import shutil
-import signal
 import socket
-import subprocess
 import sys
 import tempfile
 import threading
@@ -33,12 +29,11 @@ from harness import (BUILD_BIN, CAPTION_TAIL, DEADLINE, QUIET_CONFIG,  # noqa: E
                      TCM_SETCURFOCUS, TRAY_CALLBACK, TRIGGER_READY, WM_LBUTTONDBLCLK, Program,
                      click, control, controls_of, post_close, set_text, start_step, wait_until,
                      window_text, windows_of_class, windows_path, wprobe, write_options)
+from test_chat_client import ChatServer  # noqa: E402
 
-CHAT_SERVER_BIN = os.environ.get("CHAT_SERVER_BIN", "")
 OSTREL = "OstrelChatOpen.exe"
 GOAL_MB = 1.0
 EM_GETLINECOUNT = 0xBA
-LISTENING = re.compile(r"listening on 127\.0\.0\.1:(\d+)")
 
 # What the room says: nicks, Hangul, style markers, links, a line that wraps; five colours.
 BODIES = [
@@ -66,37 +61,6 @@ def frame(payload):
 def public_message(line, colour):
     fields = ["A", "S", "127.0.0.1", "glimr", "0.0.0.0", "REQUEST_PUBLIC_MESSAGE", line, colour]
     return frame("\x01".join(fields).encode("cp949"))
-
-
-class ChatServer:
-    """The native chat server on a free port of 127.0.0.1, without its pace limit: the second
-    client sends as fast as it can."""
-
-    def __init__(self):
-        if not Path(CHAT_SERVER_BIN).is_file():
-            raise SystemExit(f"no chat server at CHAT_SERVER_BIN={CHAT_SERVER_BIN!r}")
-        self.proc = subprocess.Popen(
-            [CHAT_SERVER_BIN, "--listen", "127.0.0.1:0", "--rate", "1000000", "--burst",
-             "1000000"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-            start_new_session=True)
-        first = self.proc.stderr.readline().decode("utf-8", "replace").strip()
-        # Keeps the pipe drained, so that the server never blocks on it.
-        threading.Thread(target=self.proc.stderr.read, daemon=True).start()
-        match = LISTENING.fullmatch(first)
-        if not match:
-            self.stop()
-            raise SystemExit(f"the chat server's first line: {first!r}")
-        self.port = int(match.group(1))
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
 
 
 class Talker:
@@ -205,7 +169,8 @@ def quit_ostrel(program):
 
 
 def run(lines, per_batch, every):
-    server = ChatServer()
+    # Without its pace limit: the second client sends as fast as it can.
+    server = ChatServer("--rate", "1000000", "--burst", "1000000")
     scratch = Path(tempfile.mkdtemp(prefix="glimra-chatmem-"))
     program = talker = None
     try:
