@@ -88,8 +88,7 @@ TChatPage::TChatPage(TChatPageSetup setup, TChatNickPort nick)
 // The rules go first, and the connection with them, while the display and the timers that a
 // last word of the connection might reach are still there.
 TChatPage::~TChatPage() {
-    std::unique_ptr<TChatPageLogic> logic = std::move(logic_);
-    logic.reset();
+    logic_.reset(); // empties logic_ before the rules go, so a last word finds no page rules
 }
 
 void TChatPage::Create(TWindow& host) {
