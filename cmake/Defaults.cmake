@@ -1,4 +1,21 @@
 # Compiler settings shared by every target of the project.
+
+# Builds that anyone can repeat bit for bit: the same commit gives the same Windows programs
+# whatever the folder it is built in and whenever it is built. No folder of the build machine
+# goes into a binary (file names that reach __FILE__ or debug information are written relative
+# to the tree; the build folder is mapped last because GCC tries the last mapping first and the
+# build folder may lie inside the source tree), and the linker writes no time stamp into the PE
+# header (it would write the time of the link, or SOURCE_DATE_EPOCH when set). The native build
+# keeps real paths for its debugger unless GLIMRA_PATH_FREE asks for the same.
+option(GLIMRA_PATH_FREE "Keep the build machine's folders out of native binaries too" OFF)
+if(WIN32 OR GLIMRA_PATH_FREE)
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+                      -ffile-prefix-map=${CMAKE_BINARY_DIR}/=build/)
+endif()
+if(WIN32)
+  add_link_options(-Wl,--no-insert-timestamp)
+endif()
+
 function(glimra_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wshadow
                                            -Wnon-virtual-dtor -Wconversion -Wno-sign-conversion)
