@@ -12,6 +12,7 @@ packages=(
   libasio-dev libhiredis-dev redis-server
   clang libclang-rt-14-dev
   stress-ng
+  osslsigncode nsis
 )
 
 missing=()
