@@ -41,17 +41,19 @@ void TTrigger::SysHotKeyHotKey() {
         SwitchSound();
 }
 
+// The list is kept in memory whether or not a store is given: a quit request brings back what
+// it names.
 void TTrigger::KeepRecord(const std::vector<WindowHandle>& hidden) {
-    if (!record_)
-        return;
     recorded_.clear();
     if (WindowsShown_) {
-        record_->Remove();
+        if (record_)
+            record_->Remove();
         return;
     }
     for (WindowHandle handle : hidden)
         Remember(handle);
-    record_->Write(FormatHiddenRecord(recorded_));
+    if (record_)
+        record_->Write(FormatHiddenRecord(recorded_));
 }
 
 bool TTrigger::Remember(WindowHandle handle) {
@@ -65,7 +67,7 @@ bool TTrigger::Remember(WindowHandle handle) {
 }
 
 void TTrigger::NoteHidden(WindowHandle handle) {
-    if (record_ && !WindowsShown_ && Remember(handle))
+    if (!WindowsShown_ && Remember(handle) && record_)
         record_->Write(FormatHiddenRecord(recorded_));
 }
 
@@ -77,14 +79,35 @@ void TTrigger::RestoreWindowsLeftHidden() {
     const std::optional<std::string> text = record_->Read();
     if (!text)
         return;
-    const std::vector<THiddenWindow> recorded = ParseHiddenRecord(*text);
+    ShowRecorded(ParseHiddenRecord(*text));
+    record_->Remove();
+}
+
+// Like the hotkey's show, but of the recorded windows only, and whatever the tray menu's
+// switch says: the program is going, and nothing it took down may stay down.
+void TTrigger::ShowBeforeQuit() {
+    if (WindowsShown_)
+        return;
+    const std::vector<THiddenWindow> hidden = recorded_;
+    WindowsShown_ = true;
+    recorded_.clear();
+    ShowRecorded(hidden);
+    if (record_)
+        record_->Remove();
+    if (OnToggled)
+        OnToggled();
+    if (options_.Check_sound)
+        SwitchSound();
+}
+
+// A window handle alone may name another program's window by now; the process must match too.
+void TTrigger::ShowRecorded(const std::vector<THiddenWindow>& recorded) {
     ShowTargetsAmong(options_, desktop_, [&](const TWindowEntry& entry) {
         for (const THiddenWindow& window : recorded)
             if (window.handle == entry.handle)
                 return desktop_.WindowProcess(entry.handle) == window.process;
         return false;
     });
-    record_->Remove();
 }
 
 void TTrigger::RunHideAction() {

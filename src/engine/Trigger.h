@@ -26,6 +26,10 @@ public:
     // show would have shown, where it still belongs to the same process; then drops the record.
     // The state stays "shown".
     void RestoreWindowsLeftHidden();
+    // Before the program ends on request: brings back, as the next show would, what the last
+    // hide took down (and the new-window watcher since), where it still belongs to the same
+    // process, with the sound; then drops the record. Nothing when the windows are shown.
+    void ShowBeforeQuit();
     // Drops the bound key and binds the one the options name now (key 0 when none).
     void RegisterTriggerKey();
 
@@ -38,6 +42,7 @@ private:
     void RunHideAction();
     void SwitchSound();
     void KeepRecord(const std::vector<WindowHandle>& hidden);
+    void ShowRecorded(const std::vector<THiddenWindow>& recorded);
     // Adds the window with its process to the record in memory; false when it was there already
     // or its process cannot be told.
     bool Remember(WindowHandle handle);

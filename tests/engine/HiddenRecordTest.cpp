@@ -84,6 +84,34 @@ TEST_F(HiddenRecord, TheTaskbarChoiceBringsThemBackMinimized) {
     EXPECT_EQ(Run(&TTrigger::RestoreWindowsLeftHidden), (TEvents{"min:7", "record-removed"}));
 }
 
+// A quit request while hidden: the windows the hide took down come back (not one that another
+// process owns by now), the sound too, whatever the tray menu's switch; the record goes. Once
+// shown, a second request does nothing.
+TEST_F(HiddenRecord, AQuitRequestBringsBackWhatTheHideTookDownAndTheSound) {
+    options.Check_sound = true;
+    EXPECT_EQ(Run(&TTrigger::SysHotKeyHotKey),
+              (TEvents{"hide:7", "hide:8", "hide:10", "record:3", "volume:0"}));
+    shell.hotKeyEnabled = false;
+    desktop.processes[8] = {80, 2500}; // window 8's handle now names a window of a new process
+    EXPECT_EQ(Run(&TTrigger::ShowBeforeQuit),
+              (TEvents{"show:7", "show:10", "record-removed", "volume:60"}));
+    EXPECT_TRUE(trigger.WindowsShown());
+    EXPECT_FALSE(record.text);
+    EXPECT_EQ(Run(&TTrigger::ShowBeforeQuit), TEvents{});
+}
+
+// The list in memory is what a quit brings back, with or without a record file behind it.
+TEST(HiddenRecordQuit, TheListInMemoryServesWithoutAStore) {
+    TTriggerRig rig;
+    rig.options.Check_explorer = true;
+    rig.desktop.windows = {Window(7, "iexplore.exe", "IEFrame", "Naver")};
+    rig.desktop.processes = {{7, {70, 1000}}};
+    rig.trigger.SysHotKeyHotKey();
+    rig.events.clear();
+    rig.trigger.ShowBeforeQuit();
+    EXPECT_EQ(rig.events, TEvents{"show:7"});
+}
+
 // The window commands of an event log, without the record's and the tray's events.
 TEvents WindowCommands(const TEvents& events) {
     TEvents commands;

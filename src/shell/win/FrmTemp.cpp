@@ -8,6 +8,7 @@
 #include "settings/PostUpdateNotice.h"
 #include "settings/win/Pictures.h"
 #include "shell/win/FrmHotInfo.h"
+#include "shell/win/QuitRequest.h"
 
 namespace glimra {
 
@@ -113,6 +114,22 @@ void Tfrm_temp::PopupMenuCommand(UINT commandId) {
     default:
         break;
     }
+}
+
+LRESULT Tfrm_temp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == QuitRequestMessage() && message != 0) {
+        if (OnQuitRequest)
+            OnQuitRequest();
+        else
+            EndProgram();
+        return 0;
+    }
+    return TForm::HandleMessage(message, wParam, lParam);
+}
+
+void Tfrm_temp::EndProgram() {
+    RxTrayIcon.SetActive(false);
+    Close();
 }
 
 void Tfrm_temp::EnableHotKeyClick() {

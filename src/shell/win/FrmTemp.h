@@ -33,12 +33,17 @@ public:
     void ShowPostUpdateNotice();
 
     std::function<void()> OnOpenSettings;
+    // Another program asked the program to end (see QuitRequest.h).
+    std::function<void()> OnQuitRequest;
+    // Ends the program the way the tray menu's exit does, its tray icon gone first.
+    void EndProgram();
     // The maker's home page that the help window links to, and how it opens a web page.
     TWebPageLink HomePage;
     TOpenWebPage OnOpenWebPage;
 
 protected:
     bool IsMainForm() const override { return true; }
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     static TMenuHolder CreatePopupMenuItems();

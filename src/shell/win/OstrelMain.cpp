@@ -5,12 +5,15 @@
 
 #include "chat/ChatSettings.h"
 #include "common/BoundedLog.h"
+#include "common/CommandLine.h"
+#include "common/win/CommandLineWin.h"
 #include "common/win/Handles.h"
 #include "platform/Application.h"
 #include "platform/ErrorGuard.h"
 #include "settings/DataDirectory.h"
 #include "settings/WebLinks.h"
 #include "shell/win/OstrelProgram.h"
+#include "shell/win/QuitRequest.h"
 
 namespace glimra {
 namespace {
@@ -46,9 +49,12 @@ int RunOstrel() {
 } // namespace glimra
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // The client of the quit request runs beside the copy it asks to end: it never takes the lock.
+    if (glimra::HasSwitch(glimra::ProgramArguments(), "quit"))
+        return glimra::AskRunningOstrelToQuit();
     // The mutex is held, never released by hand, for the life of the process; a copy that finds
     // it already there ends at once without a word.
-    HANDLE created = CreateMutexW(nullptr, TRUE, L"Ostrel");
+    HANDLE created = CreateMutexW(nullptr, TRUE, glimra::kSingleCopyMutexName);
     const DWORD lastError = GetLastError();
     glimra::TKernelHandle mutex(created);
     if (!mutex || lastError != ERROR_SUCCESS)

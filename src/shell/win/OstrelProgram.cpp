@@ -57,11 +57,13 @@ TOstrelProgram::TOstrelProgram(TApplication& application, TOstrelSettings settin
     CreateEngine();
     CreateSettingsWindow();
     frm_temp_.OnOpenSettings = [this] { frm_main_->OpenFromTray(); };
+    frm_temp_.OnQuitRequest = [this] { QuitOnRequest(); };
 }
 
 TOstrelProgram::~TOstrelProgram() {
     options_.SetReactions(nullptr);
     frm_temp_.OnOpenSettings = nullptr;
+    frm_temp_.OnQuitRequest = nullptr;
 }
 
 // The hotkey's notices go straight to the tray; the trigger keeps its record of what a hide
@@ -83,6 +85,18 @@ void TOstrelProgram::CreateEngine() {
                                                             newWindowTimerSwitch_, windowWatch_);
     trigger_->OnToggled = [this] { newWindowWatcher_->TriggerToggled(); };
     SysHotKey.OnHotKey = [this](int) { trigger_->SysHotKeyHotKey(); };
+}
+
+// Asked from outside (an installer about to replace the program), so nobody is asked anything:
+// the options are saved as the hide pass's close saves them (not at all before they were
+// loaded), what the last hide took down comes back, and the program ends as the tray menu's exit
+// ends it. A step that fails is noted and the next one still runs: the program ends whatever
+// happens.
+void TOstrelProgram::QuitOnRequest() {
+    frm_main_->SaveAndHide();
+    RunGuarded([this] { trigger_->ShowBeforeQuit(); },
+               [] { return std::string("quit request: showing the hidden windows"); });
+    frm_temp_.EndProgram();
 }
 
 // The pages in the order of their tabs.

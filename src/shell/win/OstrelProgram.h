@@ -63,6 +63,7 @@ private:
     void CreateSettingsWindow();
     void LoadOptions();
     void WatchersFollowOptions();
+    void QuitOnRequest();
 
     // TShellHostPort
     bool HotKeyEnabled() const override { return options_.HotKeyEnabled(); }
