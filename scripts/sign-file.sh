@@ -22,8 +22,9 @@ fail() {
 file=$1
 [ -f "$file" ] || fail "$file is not a file"
 [ -n "${GLIMRA_SIGN_PFX:-}" ] || fail "GLIMRA_SIGN_PFX is not set (the PKCS#12 certificate file)"
-[ -f "$GLIMRA_SIGN_PFX" ] && [ -r "$GLIMRA_SIGN_PFX" ] ||
+if [ ! -f "$GLIMRA_SIGN_PFX" ] || [ ! -r "$GLIMRA_SIGN_PFX" ]; then
   fail "GLIMRA_SIGN_PFX: cannot read $GLIMRA_SIGN_PFX"
+fi
 [ -n "${GLIMRA_SIGN_PASSWORD+set}" ] ||
   fail "GLIMRA_SIGN_PASSWORD is not set (set it, empty for a certificate file without one)"
 command -v osslsigncode >/dev/null || fail "osslsigncode is missing (scripts/setup.sh installs it)"

@@ -4,6 +4,7 @@ its own accepts the signature the updater will check."""
 import base64
 import hashlib
 import os
+import shutil
 import stat
 import subprocess
 import sys
@@ -154,6 +155,65 @@ class ReleaseToolsTest(unittest.TestCase):
         result = run("sign-release.py", "--key", private, "--version", "2.7.1", release, out)
         self.assertEqual(result.returncode, 1)
         self.assertEqual((out / "Ostrel.exe").read_bytes(), b"an older release")
+
+    def test_an_unsigned_folder_signed_later_is_the_folder_signed_at_once(self):
+        """The build machine writes the release without the key; where the key is kept,
+        --sign-folder adds the signature."""
+        private, public = self.make_keys()
+        files = {"Ostrel.exe": b"MZ ostrel" * 1000, "Brambex.exe": b"MZ brambex"}
+        release = self.release_dir(files)
+        at_once, later = self.root / "at-once", self.root / "later"
+        self.assertEqual(run("sign-release.py", "--key", private, "--version", "2.7.1", release,
+                             at_once).returncode, 0)
+
+        unsigned = run("sign-release.py", "--unsigned", "--version", "2.7.1", release, later)
+        self.assertEqual(unsigned.returncode, 0, unsigned.stderr)
+        self.assertIn("UNSIGNED", unsigned.stdout)
+        self.assertFalse((later / "manifest.sig").exists())
+        for path in at_once.iterdir():
+            if path.name != "manifest.sig":
+                self.assertEqual((later / path.name).read_bytes(), path.read_bytes(), path.name)
+
+        signed = run("sign-release.py", "--key", private, "--check-with", public,
+                     "--sign-folder", later)
+        self.assertEqual(signed.returncode, 0, signed.stderr)
+        self.assertTrue(self.openssl_verifies(private, later / "manifest.txt",
+                                              (later / "manifest.sig").read_text()))
+        again = run("sign-release.py", "--key", private, "--sign-folder", later)
+        self.assertEqual(again.returncode, 1)
+        self.assertIn("signed already", again.stderr)
+
+    def test_a_folder_that_is_not_what_its_manifest_lists_is_not_signed(self):
+        private, _ = self.make_keys()
+        release = self.release_dir({"Ostrel.exe": b"MZ ostrel", "Brambex.exe": b"MZ brambex"})
+
+        def flip_byte(folder):
+            data = bytearray((folder / "Ostrel.exe").read_bytes())
+            data[3] ^= 1
+            (folder / "Ostrel.exe").write_bytes(data)
+
+        cases = [
+            ("a file changed, its size kept", flip_byte, "is not the file"),
+            ("a file added", lambda f: (f / "extra.dll").write_bytes(b"MZ"), "does not list"),
+            ("a listed file missing", lambda f: (f / "Brambex.exe").unlink(), "not in the folder"),
+            ("version.ini of another version",
+             lambda f: (f / "version.ini").write_bytes(b"2.7.2\r\n"), "version.ini"),
+            ("filelist.ini naming fewer files",
+             lambda f: (f / "filelist.ini").write_bytes(b"Ostrel.exe;9\r\n"), "filelist.ini"),
+            ("a manifest line of another shape", lambda f: (f / "manifest.txt").write_bytes(
+                (f / "manifest.txt").read_bytes() + b"x;y\r\n"), "no name;size;sha256"),
+        ]
+        for name, spoil, reason in cases:
+            with self.subTest(name):
+                folder = self.root / "unsigned"
+                shutil.rmtree(folder, ignore_errors=True)
+                self.assertEqual(run("sign-release.py", "--unsigned", "--version", "2.7.1",
+                                     release, folder).returncode, 0)
+                spoil(folder)
+                result = run("sign-release.py", "--key", private, "--sign-folder", folder)
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn(reason, result.stderr)
+                self.assertFalse((folder / "manifest.sig").exists())
 
 
 class SignatureFormTest(unittest.TestCase):

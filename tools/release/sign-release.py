@@ -2,6 +2,8 @@
 """Makes the folder of one signed release, ready to upload below the update server's base URL.
 
     sign-release.py --key KEY.pem --version TEXT [--check-with PUBLIC_KEY] RELEASE_DIR OUT_DIR
+    sign-release.py --unsigned --version TEXT RELEASE_DIR OUT_DIR
+    sign-release.py --key KEY.pem [--check-with PUBLIC_KEY] --sign-folder OUT_DIR
 
 RELEASE_DIR holds the files to publish, flat: its top-level regular files are the release (in
 the order of their names); sub-folders are left out, with a warning. OUT_DIR (new, or empty)
@@ -13,6 +15,9 @@ receives:
     manifest.txt    "version;<text>", then "name;size;sha256" per file (lower-case hex), CR LF
     manifest.sig    base64 of the raw 64-byte ECDSA P-256 signature r || s over manifest.txt
 
+--unsigned writes everything but manifest.sig, for a build machine that must not hold the key;
+--sign-folder later signs such a folder where the key is kept, after checking that its files are
+exactly the ones its manifest lists (no other, none missing, each of the listed size and hash).
 Texts are in code page 949, as the programs read them. --check-with verifies the written
 signature with the public key given (base64 of the 65-byte point, as in Config.ini) before the
 script reports success, so a key pair that does not match is found before an upload.
@@ -120,19 +125,23 @@ def write_text(path, lines):
     path.write_bytes("".join(line + "\r\n" for line in lines).encode(ENCODING))
 
 
-def sign_release(key, version, release_dir, out_dir, check_with=None):
+def write_unsigned_release(version, release_dir, out_dir):
+    """OUT_DIR with the copies, version.ini, filelist.ini and manifest.txt: all but the
+    signature."""
     version = check_version(version)
-    point = point_from_base64(check_with) if check_with is not None else None
-    public_point(key)  # a key that is no P-256 key stops here, before anything is written
     files = release_files(release_dir)
     out_dir = prepare_out_dir(out_dir, release_dir)
 
     entries = [(f.name, *copy_and_hash(f, out_dir / f.name)) for f in files]
     write_text(out_dir / "version.ini", [version])
     write_text(out_dir / "filelist.ini", [f"{name};{size}" for name, size, _ in entries])
-    manifest = out_dir / "manifest.txt"
-    write_text(manifest, [f"version;{version}"] +
+    write_text(out_dir / "manifest.txt", [f"version;{version}"] +
                [f"{name};{size};{digest}" for name, size, digest in entries])
+    return out_dir, entries
+
+
+def write_signature(key, out_dir, point=None):
+    manifest = out_dir / "manifest.txt"
     signature = sign(key, manifest)
     (out_dir / "manifest.sig").write_bytes(base64.b64encode(signature))
     if point is not None and not verify(point, manifest, signature):
@@ -140,7 +149,73 @@ def sign_release(key, version, release_dir, out_dir, check_with=None):
         (out_dir / "manifest.sig").unlink()
         raise ReleaseToolError("the signature does not verify with the public key given: the "
                                "key pair does not match (nothing may be uploaded)")
+
+
+def sign_release(key, version, release_dir, out_dir, check_with=None):
+    point = point_from_base64(check_with) if check_with is not None else None
+    public_point(key)  # a key that is no P-256 key stops here, before anything is written
+    check_version(version)
+    out_dir, entries = write_unsigned_release(version, release_dir, out_dir)
+    write_signature(key, out_dir, point)
     return out_dir, entries
+
+
+def read_lines(path):
+    try:
+        text = path.read_bytes().decode(ENCODING)
+    except (OSError, UnicodeDecodeError) as error:
+        raise ReleaseToolError(f"cannot read {path.name}: {error}") from None
+    if not text.endswith("\r\n"):
+        raise ReleaseToolError(f"{path.name} is not as --unsigned writes it")
+    return text[:-2].split("\r\n")
+
+
+def check_unsigned_folder(folder):
+    """The entries of an unsigned release folder, after checking every file against its
+    manifest: what gets signed must be what gets uploaded."""
+    folder = Path(folder)
+    if (folder / "manifest.sig").exists():
+        raise ReleaseToolError(f"{folder} is signed already (manifest.sig exists)")
+    lines = read_lines(folder / "manifest.txt")
+    if not lines[0].startswith("version;"):
+        raise ReleaseToolError("manifest.txt does not begin with its version line")
+    version = check_version(lines[0][len("version;"):])
+    entries = []
+    for line in lines[1:]:
+        parts = line.split(";")
+        if len(parts) != 3 or not parts[1].isdigit():
+            raise ReleaseToolError(f"manifest.txt has a line that is no name;size;sha256: {line!r}")
+        name, size, digest = parts[0], int(parts[1]), parts[2]
+        check_name(name)
+        path = folder / name
+        if not path.is_file():
+            raise ReleaseToolError(f"{name} is listed in manifest.txt but not in the folder")
+        actual = hashlib.sha256()
+        with open(path, "rb") as source:
+            while chunk := source.read(CHUNK):
+                actual.update(chunk)
+        if path.stat().st_size != size or actual.hexdigest() != digest:
+            raise ReleaseToolError(f"{name} is not the file manifest.txt lists (size or SHA-256)")
+        entries.append((name, size, digest))
+    if not entries:
+        raise ReleaseToolError("manifest.txt lists no files")
+    listed = {name for name, _, _ in entries} | {"version.ini", "filelist.ini", "manifest.txt"}
+    extra = sorted(p.name for p in folder.iterdir() if p.name not in listed)
+    if extra:
+        raise ReleaseToolError(f"the folder holds files manifest.txt does not list: {extra}")
+    if read_lines(folder / "version.ini") != [version]:
+        raise ReleaseToolError("version.ini does not say the manifest's version")
+    if read_lines(folder / "filelist.ini") != [f"{name};{size}" for name, size, _ in entries]:
+        raise ReleaseToolError("filelist.ini does not list the manifest's files")
+    return entries
+
+
+def sign_folder(key, folder, check_with=None):
+    point = point_from_base64(check_with) if check_with is not None else None
+    public_point(key)
+    entries = check_unsigned_folder(folder)
+    write_signature(key, Path(folder), point)
+    return Path(folder).resolve(), entries
 
 
 def main(argv=None):
@@ -148,23 +223,45 @@ def main(argv=None):
         description=__doc__.split("\n\n")[0],
         formatter_class=argparse.RawDescriptionHelpFormatter,
         epilog="\n\n".join(__doc__.split("\n\n")[1:]))
-    parser.add_argument("--key", required=True, help="the P-256 private key (PEM)")
-    parser.add_argument("--version", required=True, help="the release's version text")
+    parser.add_argument("--key", help="the P-256 private key (PEM)")
+    parser.add_argument("--version", help="the release's version text")
     parser.add_argument("--check-with", metavar="PUBLIC_KEY",
                         help="base64 public point to verify the signature with")
-    parser.add_argument("release_dir")
-    parser.add_argument("out_dir")
+    parser.add_argument("--unsigned", action="store_true",
+                        help="write everything but manifest.sig (no key)")
+    parser.add_argument("--sign-folder", metavar="OUT_DIR",
+                        help="sign a folder that --unsigned wrote")
+    parser.add_argument("folders", nargs="*", metavar="RELEASE_DIR OUT_DIR")
     args = parser.parse_args(argv)
+    if args.sign_folder is not None:
+        if args.key is None or args.unsigned or args.version is not None or args.folders:
+            parser.error("--sign-folder takes --key and perhaps --check-with, nothing else")
+    elif args.unsigned:
+        if args.key is not None or args.check_with is not None:
+            parser.error("--unsigned takes no key")
+    elif args.key is None:
+        parser.error("--key is required (or --unsigned)")
+    if args.sign_folder is None and (args.version is None or len(args.folders) != 2):
+        parser.error("give --version, RELEASE_DIR and OUT_DIR")
     try:
-        out_dir, entries = sign_release(args.key, args.version, args.release_dir, args.out_dir,
-                                        args.check_with)
+        if args.sign_folder is not None:
+            out_dir, entries = sign_folder(args.key, args.sign_folder, args.check_with)
+        elif args.unsigned:
+            out_dir, entries = write_unsigned_release(args.version, *args.folders)
+        else:
+            out_dir, entries = sign_release(args.key, args.version, *args.folders,
+                                            args.check_with)
     except (ReleaseToolError, OSError) as error:
         print(f"sign-release: {error}", file=sys.stderr)
         return 1
     for name, size, digest in entries:
         print(f"{name};{size};{digest}")
-    checked = " and verified with the public key given" if args.check_with else ""
-    print(f"signed{checked}: {out_dir}")
+    if args.unsigned:
+        print(f"UNSIGNED (no manifest.sig; every updater refuses it until it is signed with "
+              f"--sign-folder): {out_dir}")
+    else:
+        checked = " and verified with the public key given" if args.check_with else ""
+        print(f"signed{checked}: {out_dir}")
     return 0
 
 
