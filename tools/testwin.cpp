@@ -6,6 +6,9 @@
 //   testwin --hang-after-ready SECONDS --window ...
 //       the same, but right after READY its window thread stops taking messages for SECONDS, as
 //       a program does that is stuck in a long task; then prints "AWAKE" and goes on.
+//   testwin --hold FILE --window ...
+//       the same, holding FILE open (shared for reading only) until it ends: no other program
+//       can rename or delete the file meanwhile.
 //   testwin --hotkey VK [--ctrl]
 //       shows the window "hotkey-target", registers VK (Ctrl when asked) through TSysHotKey,
 //       prints "READY" and "HOTKEY <index>" per press; ends on closing the window or after 60 s.
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "common/Errors.h"
+#include "common/win/Handles.h"
 #include "common/win/WideText.h"
 #include "platform/SysHotKey.h"
 
@@ -230,6 +234,16 @@ int Run() {
     DWORD hangMs = 0;
     if (args.size() > 2 && args[0] == L"--hang-after-ready") {
         hangMs = 1000 * static_cast<DWORD>(std::wcstoul(args[1].c_str(), nullptr, 10));
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    // Holds a file open, sharing it for reading only, for as long as the windows live: no other
+    // program can rename or delete it meanwhile.
+    TKernelHandle held;
+    if (args.size() > 2 && args[0] == L"--hold") {
+        held.reset(CreateFileW(args[1].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!held)
+            return ExitUsage;
         args.erase(args.begin(), args.begin() + 2);
     }
     const std::wstring mode = args.front();

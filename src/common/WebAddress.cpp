@@ -84,4 +84,16 @@ std::string ExtractUrlFileName(std::string_view url) {
     return std::string(last == std::string_view::npos ? url : url.substr(last + 1));
 }
 
+std::string AddressForLog(std::string_view url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos)
+        return std::string(url);
+    const size_t hostStart = scheme + 3;
+    const size_t hostEnd = std::min(url.find_first_of("/?#", hostStart), url.size());
+    const size_t at = url.substr(0, hostEnd).rfind('@');
+    if (at == std::string_view::npos || at < hostStart)
+        return std::string(url);
+    return std::string(url.substr(0, hostStart)) + "***" + std::string(url.substr(at));
+}
+
 } // namespace glimra

@@ -23,4 +23,8 @@ std::optional<std::string> WebAddressToOpen(std::string_view typed);
 // for an empty URL or one that ends with one of them.
 std::string ExtractUrlFileName(std::string_view url);
 
+// The URL as a log may show it: a user name and password before the host ("scheme://user:pass@")
+// become "***@", so that an error message never carries them.
+std::string AddressForLog(std::string_view url);
+
 } // namespace glimra

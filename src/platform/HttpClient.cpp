@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/WebAddress.h"
 #include "common/win/Handles.h"
 #include "common/win/WideText.h"
 #include "platform/SystemError.h"
@@ -276,7 +277,9 @@ public:
     }
 
 private:
-    std::string Describe(const std::string& what) const { return "GET " + url_ + ": " + what; }
+    std::string Describe(const std::string& what) const {
+        return "GET " + AddressForLog(url_) + ": " + what;
+    }
 
     [[noreturn]] void Fail(const std::string& what, DWORD code) const {
         throw THttpError(Describe(what + ": " + InternetErrorText(code)), status_);
@@ -513,14 +516,14 @@ uint64_t HttpGetInto(const std::string& url, const THttpTimeouts& timeouts, THtt
     std::string current = url;
     for (unsigned redirects = 0;; ++redirects) {
         if (!IsWebScheme(current))
-            throw THttpError("GET " + current + ": not an http or https address", 0);
+            throw THttpError("GET " + AddressForLog(current) + ": not an http or https address", 0);
         THttpRequest request(current, timeouts, wait, limits, deadline, stream);
         const std::optional<std::string> target = request.Fetch();
         if (!target)
             return request.Received();
         if (redirects == limits.maxRedirects)
-            throw THttpError("GET " + url + ": more than " + std::to_string(limits.maxRedirects) +
-                                 " redirects",
+            throw THttpError("GET " + AddressForLog(url) + ": more than " +
+                                 std::to_string(limits.maxRedirects) + " redirects",
                              0);
         current = *target;
     }

@@ -16,4 +16,8 @@ std::string SystemErrorText(unsigned long code) {
     return text.empty() ? "error " + std::to_string(code) : text;
 }
 
+std::string WithSystemError(const std::string& what, unsigned long code) {
+    return what + " (error " + std::to_string(code) + ": " + SystemErrorText(code) + ")";
+}
+
 } // namespace glimra

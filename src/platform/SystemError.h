@@ -8,4 +8,7 @@ namespace glimra {
 // has no text for it.
 std::string SystemErrorText(unsigned long code);
 
+// "what (error N: the system's words)", for a log that must say why a file operation failed.
+std::string WithSystemError(const std::string& what, unsigned long code);
+
 } // namespace glimra

@@ -83,16 +83,17 @@ bool IsReservedSavedName(std::string_view saved) {
             EqualsFolded(saved.substr(saved.size() - suffix.size()), suffix));
 }
 
-TFileListProblem NameProblem(const std::vector<TListedFile>& files) {
+// The first name the run must not save, or null.
+const TListedFile* ForbiddenName(const std::vector<TListedFile>& files) {
     std::unordered_set<std::string> seen;
     for (const TListedFile& file : files) {
         if (!IsSafeReleaseName(file.name) || IsReservedSavedName(file.savedName))
-            return TFileListProblem::kForbiddenName;
+            return &file;
         // Windows file names ignore the case of ASCII letters.
         if (!seen.insert(FoldAscii(file.savedName)).second)
-            return TFileListProblem::kForbiddenName;
+            return &file;
     }
-    return TFileListProblem::kNone;
+    return nullptr;
 }
 
 } // namespace
@@ -147,16 +148,19 @@ TFileList ParseFileList(std::string_view text) {
         const std::optional<int> size = TryStrToInt(TrimControl(items[k + 1]));
         if (!size) {
             list.problem = TFileListProblem::kSizeNotInteger;
+            list.problemItem = items[k + 1];
             return list;
         }
         files.push_back({items[k], ExtractUrlFileName(items[k]), *size});
         total += *size;
     }
-    list.problem = NameProblem(files);
-    if (list.problem == TFileListProblem::kNone) {
-        list.files = std::move(files);
-        list.totalSize = total;
+    if (const TListedFile* forbidden = ForbiddenName(files)) {
+        list.problem = TFileListProblem::kForbiddenName;
+        list.problemItem = forbidden->name;
+        return list;
     }
+    list.files = std::move(files);
+    list.totalSize = total;
     return list;
 }
 

@@ -43,6 +43,7 @@ enum class TFileListProblem {
 
 struct TFileList {
     TFileListProblem problem = TFileListProblem::kNone;
+    std::string problemItem;        // the size text or name at fault; empty for an odd count
     std::vector<TListedFile> files; // empty unless problem is kNone
     int64_t totalSize = 0;          // the sizes, sign-extended, added up
 };

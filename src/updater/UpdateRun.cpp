@@ -299,15 +299,30 @@ TRunOutcome CommitUnlessGivenUp(const TRunPorts& ports, const std::vector<TListe
     return Commit(ports.watch, ports.folder, files, serverVersion);
 }
 
-const char* ProblemText(TFileListProblem problem) {
-    switch (problem) {
+// The item at fault, as a log shows it: a list may hold a name of any length.
+std::string QuotedItem(const std::string& item) {
+    constexpr size_t kShown = 200;
+    std::string shown = item.substr(0, kShown);
+    // Not in the middle of a UTF-8 sequence.
+    if (item.size() > kShown) {
+        while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80)
+            shown.pop_back();
+        if (!shown.empty() && static_cast<unsigned char>(shown.back()) >= 0xC0)
+            shown.pop_back();
+    }
+    return " \"" + Printable(shown) + (item.size() > kShown ? "\"..." : "\"");
+}
+
+std::string ProblemText(const TFileList& list) {
+    switch (list.problem) {
     case TFileListProblem::kOddItemCount:
         return "filelist.ini has an odd number of items";
     case TFileListProblem::kSizeNotInteger:
-        return "filelist.ini has a size that is not a whole number";
+        return "filelist.ini has a size that is not a whole number:" + QuotedItem(list.problemItem);
     case TFileListProblem::kForbiddenName:
         return "filelist.ini names a file outside the program folder, a device, one of the "
-               "updater's own names, or one file twice";
+               "updater's own names, or one file twice:" +
+               QuotedItem(list.problemItem);
     case TFileListProblem::kNone:
         break;
     }
@@ -387,7 +402,7 @@ TRunOutcome RunUpdate(const TRunPorts& ports, const std::string& serverVersion) 
         }
         list = ParseFileList(Cp949ToUtf8(listText));
         if (list.problem != TFileListProblem::kNone) {
-            NoteQuietly(ports.watch, ProblemText(list.problem));
+            NoteQuietly(ports.watch, ProblemText(list));
             return TRunOutcome::kStopped;
         }
         if (list.files.empty()) {

@@ -69,5 +69,23 @@ TEST(WebAddressToOpen, OpensOnlyWebAddresses) {
         EXPECT_EQ(WebAddressToOpen(c.typed), c.opened) << '[' << c.typed << ']';
 }
 
+// The base URL may carry a password; an error message about it goes into a log.
+TEST(AddressForLog, HidesTheUserAndPasswordOnly) {
+    const struct {
+        std::string url;
+        std::string shown;
+    } cases[] = {
+        {"http://user:secret@host:8080/update/a.dll", "http://***@host:8080/update/a.dll"},
+        {"https://token@host/x", "https://***@host/x"},
+        {"http://host/path/a@b.dll", "http://host/path/a@b.dll"},
+        {"http://host/?mail=a@b", "http://host/?mail=a@b"},
+        {"http://us@er:p@ss@host/", "http://***@host/"},
+        {"http://127.0.0.1:8000/update/glimra/", "http://127.0.0.1:8000/update/glimra/"},
+        {"not a url @ all", "not a url @ all"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AddressForLog(c.url), c.shown) << c.url;
+}
+
 } // namespace
 } // namespace glimra

@@ -291,7 +291,7 @@ TEST(StagedRun, EveryRefusalIsNotedWithItsReason) {
     const struct {
         const char* name;
         std::function<void(TScene&)> spoil;
-        const char* reason; // a part of the note
+        std::string reason; // a part of the note
     } cases[] = {
         {"list status", [](TScene& s) { s.server.texts.erase("filelist.ini"); },
          "no file list: GET filelist.ini: answered with status 404"},
@@ -300,14 +300,38 @@ TEST(StagedRun, EveryRefusalIsNotedWithItsReason) {
              s.server.texts["filelist.ini"] = std::string(kFileListMaxBytes + 1, 'a');
          },
          "no file list: GET filelist.ini: the body goes on past the cap"},
-        {"name rule", [](TScene& s) { s.server.texts["filelist.ini"] = "..\\x.dll;1"; },
-         "names a file outside the program folder"},
+        {"name rule", [](TScene& s) { s.server.texts["filelist.ini"] = "a.dll;1;..\\x.dll;1"; },
+         "names a file outside the program folder, a device, one of the updater's own names, or "
+         "one file twice: \"..\\x.dll\""},
+        {"long name cut",
+         [](TScene& s) { s.server.texts["filelist.ini"] = "..\\" + std::string(300, 'x') + ";1"; },
+         ": \"..\\" + std::string(197, 'x') + "\"..."},
+        {"size not a number", [](TScene& s) { s.server.texts["filelist.ini"] = "a.dll;five"; },
+         "a size that is not a whole number: \"five\""},
         {"odd count", [](TScene& s) { s.server.texts["filelist.ini"] = "a;1;b"; },
          "odd number of items"},
         {"signature", [](TScene& s) { s.server.texts["manifest.sig"] = "other"; },
          "manifest.sig does not verify"},
         {"manifest status", [](TScene& s) { s.server.texts.erase("manifest.txt"); },
          "GET manifest.txt: answered with status 404"},
+        {"manifest format",
+         [](TScene& s) {
+             s.server.texts["manifest.txt"] = "not a manifest";
+             s.Sign();
+         },
+         "manifest.txt cannot be read"},
+        {"manifest of another version",
+         [](TScene& s) {
+             s.version = "2.7.9";
+             s.Publish();
+             s.version = "2.7.1";
+         },
+         "manifest.txt is not the manifest of version \"2.7.1\""},
+        {"staging write",
+         [](TScene& s) {
+             s.folder.failing.insert({"Write", "update.staging\\readme.txt"});
+         },
+         "readme.txt: Write failed"},
         {"download status", [](TScene& s) { s.server.failing.insert("readme.txt"); },
          "readme.txt: GET readme.txt: answered with status 404"},
         {"file larger than signed", [](TScene& s) { s.server.files["readme.txt"] += "!"; },

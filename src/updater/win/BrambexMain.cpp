@@ -108,6 +108,8 @@ int RunBrambex() {
     TApplication application;
     application.SetTitle("Glimra");
     if (!MainProgramCanBeReplaced()) {
+        guard.Note("Ostrel.exe is running and cannot be replaced: version \"" + *serverVersion +
+                   "\" waits for the next start");
         guard.Finish(); // the user's answer is no server's doing
         ShowRunningMessage(application);
         return 0;
@@ -127,6 +129,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     glimra::RestrictDllSearch();
     try {
         return glimra::RunBrambex();
+    } catch (const std::exception& error) {
+        try {
+            glimra::NoteInUpdaterLog("update", std::string("stopped: ") + error.what());
+        } catch (...) {
+        }
+        glimra::StartMainProgram();
+        return 1;
     } catch (...) {
         // Whatever failed before the window existed, the user keeps the installed program.
         glimra::StartMainProgram();

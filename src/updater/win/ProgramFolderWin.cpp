@@ -11,13 +11,16 @@
 #include "common/win/Handles.h"
 #include "common/win/WideText.h"
 #include "platform/ReleaseSignature.h"
+#include "platform/SystemError.h"
 
 namespace glimra {
 namespace {
 
-[[noreturn]] void ThrowFileError(const char* what, const std::string& path) {
+// The system's number and words go into the text: it is what the updater's log shows of a
+// move or a write that failed.
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& path) {
     const DWORD error = GetLastError();
-    throw TFileError(std::string(what) + ": " + path, static_cast<int>(error), path);
+    throw TFileError(WithSystemError(what + ": " + path, error), static_cast<int>(error), path);
 }
 
 struct TFindHandleTraits {
@@ -50,7 +53,7 @@ void TProgramFolderWin::Move(const std::string& from, const std::string& to) {
     // No replacing flag: a target that is there already is an error, never overwritten.
     if (!MoveFileExW(Utf8ToWide(PathOf(from)).c_str(), Utf8ToWide(PathOf(to)).c_str(),
                      MOVEFILE_WRITE_THROUGH))
-        ThrowFileError("cannot move the file", PathOf(from));
+        ThrowFileError("cannot move the file to " + to, PathOf(from));
 }
 
 void TProgramFolderWin::Delete(const std::string& name) {

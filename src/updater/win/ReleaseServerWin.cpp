@@ -7,6 +7,7 @@
 #include "common/win/Handles.h"
 #include "common/win/WideText.h"
 #include "platform/ReleaseSignature.h"
+#include "platform/SystemError.h"
 #include "updater/Sha256.h"
 
 namespace glimra {
@@ -14,6 +15,11 @@ namespace {
 
 // A fast line brings thousands of pieces a second; the bars need a few hundred at most.
 constexpr auto kReportInterval = std::chrono::milliseconds(4);
+
+[[noreturn]] void ThrowWriteError(const std::string& what, const std::string& path) {
+    const DWORD error = GetLastError();
+    throw TFileError(WithSystemError(what + " " + path, error), static_cast<int>(error), path);
+}
 
 // The file a download writes, removed again unless the download is kept.
 class TDownloadFile {
@@ -23,7 +29,7 @@ public:
           file_(CreateFileW(wide_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr)) {
         if (!file_)
-            throw TFileError("cannot create " + path_, static_cast<int>(GetLastError()), path_);
+            ThrowWriteError("cannot create", path_);
     }
     ~TDownloadFile() {
         file_.reset();
@@ -38,11 +44,11 @@ public:
         if (!WriteFile(file_.get(), piece.data(), static_cast<DWORD>(piece.size()), &written,
                        nullptr) ||
             written != piece.size())
-            throw TFileError("cannot write " + path_, static_cast<int>(GetLastError()), path_);
+            ThrowWriteError("cannot write", path_);
     }
     void Keep() {
         if (!FlushFileBuffers(file_.get()))
-            throw TFileError("cannot write " + path_, static_cast<int>(GetLastError()), path_);
+            ThrowWriteError("cannot write", path_);
         kept_ = true;
     }
 
