@@ -6,6 +6,7 @@ is signed with a key made for the test run, by the maker's own signing script.
 """
 
 import base64
+import hashlib
 import os
 import subprocess
 import sys
@@ -21,6 +22,8 @@ from update_server import HOSTILE, Fault, UpdateServer
 
 ROOT = Path(__file__).resolve().parents[2]
 SIGN = ROOT / "tools" / "release" / "sign-release.py"
+sys.path.insert(0, str(SIGN.parent))
+from release_crypto import sign as sign_bytes  # noqa: E402  (the maker's own signing)
 OLD_VERSION = b"2.7.0\r\n"
 NEW_VERSION = "2.8.0"
 
@@ -106,7 +109,7 @@ class UpdaterTestCase(WineTestCase):
         self.server.files.update(published)
         return files
 
-    def install(self, name="app", timeout_seconds=3):
+    def install(self, name="app", timeout_seconds=3, base_url=None):
         folder = self.scratch / name
         folder.mkdir()
         (folder / "Brambex.exe").write_bytes((BUILD_BIN / "Brambex.exe").read_bytes())
@@ -115,7 +118,7 @@ class UpdaterTestCase(WineTestCase):
         (folder / "version.ini").write_bytes(OLD_VERSION)
         (folder / "Config.ini").write_text(
             "[update]\r\n"
-            f"BaseUrl={self.server.base_url}\r\n"
+            f"BaseUrl={base_url or self.server.base_url}\r\n"
             f"PublicKey={self.public_key}\r\n"
             f"TimeoutSeconds={timeout_seconds}\r\n"
             "CounterHost=\r\n", encoding="ascii")
@@ -131,18 +134,41 @@ class UpdaterTestCase(WineTestCase):
         path = self.scratch / "data" / "Brambex.log"
         return path.read_bytes().decode("utf-8", "replace") if path.exists() else ""
 
+    def clear_log(self):
+        (self.scratch / "data" / "Brambex.log").unlink(missing_ok=True)
+
+    def assert_logged(self, reasons):
+        """The log holds one line, the updater's, with every one of the texts in it."""
+        lines = self.log().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertEqual(lines[0].split("\t")[1], "update", lines)
+        for reason in reasons:
+            self.assertIn(reason, lines[0])
+
+    def hold(self, path):
+        """Another program holds the file open, sharing it for reading only: the updater can
+        neither rename it nor write it until the holder ends. Returns the holder."""
+        holder = self.start(BUILD_BIN / "testwin.exe", "--hold", windows_path(path), "--window",
+                            "--class", "GlimraHolder", "--title", "holder")
+        holder.wait_line("READY")
+        return holder
+
     def wait_ostrel_started(self):
         return wait_until(lambda: [w for w in windows_of_class("TestwinStarted")
                                    if w.title == "Ostrel.exe"], "Ostrel started")
 
-    def assert_refused(self, folder):
+    def assert_refused(self, folder, installed_only=False):
         """The run installed nothing: Ostrel is started from the files as they were, the window
-        closes and the updater ends."""
-        before = snapshot(folder)
+        closes and the updater ends. installed_only: the staging folder is not compared."""
+        def files():
+            return {name: data for name, data in snapshot(folder).items()
+                    if not (installed_only and name.startswith("update.staging"))}
+        self.clear_log()
+        before = files()
         brambex = self.run_brambex(folder)
         self.wait_ostrel_started()
         brambex.wait_exit(timeout=60)
-        self.assertEqual(snapshot(folder), before)
+        self.assertEqual(files(), before)
         self.assertFalse(windows_of_class("TMainForm"))
 
 
@@ -157,14 +183,18 @@ class UpdateCheckTest(UpdaterTestCase):
         self.assertEqual(snapshot(folder), before)
         self.assertEqual(self.server.requested("filelist.ini"), 0)
 
-    def test_unreachable_server_starts_ostrel(self):
-        folder = self.install()
+    def test_unreachable_server_starts_ostrel_and_the_log_keeps_no_password(self):
+        # The base URL's user name and password never reach the log.
+        folder = self.install(base_url=self.server.base_url.replace(
+            "http://", "http://updater:hunter2secret@"))
         self.server.stop()
         before = snapshot(folder)
         brambex = self.run_brambex(folder)
         self.wait_ostrel_started()
         brambex.wait_exit()
         self.assertEqual(snapshot(folder), before)
+        self.assert_logged(["no version text: GET http://***@127.0.0.1:"])
+        self.assertNotIn("hunter2", self.log())
 
     def test_running_ostrel_is_not_replaced(self):
         self.release(server_version=NEW_VERSION)
@@ -180,6 +210,8 @@ class UpdateCheckTest(UpdaterTestCase):
         brambex.wait_exit()
         self.assertEqual(snapshot(folder), before)
         self.assertEqual(len(windows_of_class("TestwinStarted")), 1)
+        self.assert_logged(['Ostrel.exe is running and cannot be replaced: version "2.8.0" '
+                            "waits for the next start"])
 
 
 class UpdateRunTest(UpdaterTestCase):
@@ -217,6 +249,7 @@ class UpdateRunTest(UpdaterTestCase):
         self.assertEqual((folder / "version.ini").read_bytes(), b"2.8.0\r\n")
         self.assertEqual(sorted(p.name for p in folder.iterdir()),
                          ["Brambex.exe", "Config.ini", "Ostrel.exe", "extra.dll", "version.ini"])
+        self.assertEqual(self.log(), "")  # nothing was refused
 
         # The next start finds nothing to do.
         self._close_started_ostrel()
@@ -224,58 +257,128 @@ class UpdateRunTest(UpdaterTestCase):
         self.run_brambex(folder).wait_exit()
         self.wait_ostrel_started()
         self.assertEqual(self.server.requested("filelist.ini"), requests)
+        self.assertEqual(self.log(), "")
 
-    def test_refused_releases_leave_the_installed_program_as_it_was(self):
+    def test_refused_releases_leave_the_installed_program_as_it_was_and_log_why(self):
         def wrong_hash(server, files):
             # Same size, other bytes than the manifest signed.
             server.files["extra.dll"] = os.urandom(len(files["extra.dll"]))
+            return ["extra.dll: SHA-256 " + hashlib.sha256(server.files["extra.dll"]).hexdigest()
+                    + ", the manifest gives " + hashlib.sha256(files["extra.dll"]).hexdigest()]
 
         def wrong_size(server, files):
             server.files["extra.dll"] = files["extra.dll"] + b"x"
             server.files["filelist.ini"] = server.files["filelist.ini"].replace(
                 str(len(files["extra.dll"])).encode(), str(len(files["extra.dll"]) + 1).encode())
+            return ['manifest.txt is not the manifest of version "2.8.0" with the listed files '
+                    "and sizes"]
+
+        def larger_than_signed(server, files):
+            server.files["extra.dll"] = files["extra.dll"] + b"x"
+            return ["extra.dll: GET ", "extra.dll: announces 70001 bytes, more than the 70000 "
+                    "bytes allowed"]
 
         def bad_signature(server, files):
             sig = bytearray(base64.b64decode(server.files["manifest.sig"]))
             sig[5] ^= 0x40
             server.files["manifest.sig"] = base64.b64encode(bytes(sig))
+            return ["manifest.sig does not verify over manifest.txt with the release key"]
 
         def missing_signature(server, files):
             del server.files["manifest.sig"]
+            return ["manifest.sig: answered with status 404"]
 
+        def unreadable_manifest(server, files):
+            # Signed with the release key, but no manifest.
+            manifest = Path(tempfile.mkdtemp(dir=self.scratch)) / "manifest.txt"
+            manifest.write_bytes(b"no manifest\r\n")
+            server.files["manifest.txt"] = manifest.read_bytes()
+            server.files["manifest.sig"] = base64.b64encode(sign_bytes(self.key, manifest))
+            return ["manifest.txt cannot be read"]
+
+        def status(name, code):
+            def spoil(server, files):
+                server.faults[name] = Fault(status=code)
+                return [f"{name}: GET ", f"{name}: answered with status {code}"]
+            return spoil
+
+        def dropped(server, files):
+            server.faults["extra.dll"] = Fault(truncate=True)
+            return ["extra.dll: GET ", "extra.dll: the answer ended after 35000 of 70000 bytes"]
+
+        def stalled(server, files):
+            server.faults["extra.dll"] = Fault(stall=True)
+            return ["extra.dll: GET ", "within"]
+
+        # What goes wrong → how: each spoils the published release and returns the texts its
+        # log line must hold.
         cases = {
-            "404": lambda s, f: s.faults.update({"extra.dll": Fault(status=404)}),
-            "500": lambda s, f: s.faults.update({"Ostrel.exe": Fault(status=500)}),
-            "truncated": lambda s, f: s.faults.update({"extra.dll": Fault(truncate=True)}),
-            "stalled": lambda s, f: s.faults.update({"extra.dll": Fault(stall=True)}),
+            "404": status("extra.dll", 404),
+            "500": status("Ostrel.exe", 500),
+            "dropped connection": dropped,
+            "stalled": stalled,
             "wrong size": wrong_size,
+            "larger than signed": larger_than_signed,
             "wrong hash": wrong_hash,
             "bad signature": bad_signature,
             "missing signature": missing_signature,
+            "unreadable manifest": unreadable_manifest,
         }
         for number, (name, spoil) in enumerate(cases.items()):
             with self.subTest(name):
                 self.server.files.clear()
                 self.server.faults.clear()
                 files = self.release(server_version=NEW_VERSION)
-                spoil(self.server, files)
+                reasons = spoil(self.server, files)
                 self.assert_refused(self.install(f"app{number}", timeout_seconds=2))
+                self.assert_logged(reasons)
+                self._close_started_ostrel()
+
+    def test_a_file_that_cannot_be_staged_or_moved_is_refused_with_the_system_error(self):
+        # The installed extra.dll held open: renaming it aside fails, and Ostrel.exe, already
+        # replaced by then, is put back. A file of the staging folder held open: the download
+        # cannot write it.
+        cases = {
+            "move": ("extra.dll", ["installing failed: cannot move the file to "
+                                   "extra.dll.update-old: ", "\\extra.dll (error 32: ",
+                                   "; the old files are back"]),
+            "staging write": ("update.staging/extra.dll",
+                              ["extra.dll: cannot create ", "update.staging\\extra.dll (error 32: "]),
+        }
+        for number, (name, (held, reasons)) in enumerate(cases.items()):
+            with self.subTest(name):
+                self.server.files.clear()
+                self.release(server_version=NEW_VERSION)
+                folder = self.install(f"app{number}")
+                (folder / held).parent.mkdir(exist_ok=True)
+                if not (folder / held).exists():
+                    (folder / held).write_bytes(b"left by an earlier run")
+                holder = self.hold(folder / held)
+                # What the run staged beside a held file stays until the next start.
+                self.assert_refused(folder, installed_only=True)
+                self.assert_logged(reasons)
+                holder.kill()
                 self._close_started_ostrel()
 
     def test_manifest_of_another_version_is_refused(self):
         self.release(version="2.7.9", server_version=NEW_VERSION)
         self.assert_refused(self.install())
+        self.assert_logged(['manifest.txt is not the manifest of version "2.8.0"'])
 
     def test_unusable_lists_stop_with_the_window_open(self):
+        name_rule = ("filelist.ini names a file outside the program folder, a device, one of the "
+                     "updater's own names, or one file twice: ")
         lists = {
-            "parent folder": b"..\\x.dll;5\r\n",
-            "drive": b"C:\\x.exe;5\r\n",
-            "device": b"CON;5\r\n",
-            "odd count": b"Ostrel.exe;5;extra.dll\r\n",
-            "size not a number": b"Ostrel.exe;five\r\n",
+            "parent folder": (b"..\\x.dll;5\r\n", name_rule + '"..\\x.dll"'),
+            "drive": (b"C:\\x.exe;5\r\n", name_rule + '"C:\\x.exe"'),
+            "device": (b"Ostrel.exe;5\r\nCON;5\r\n", name_rule + '"CON"'),
+            "odd count": (b"Ostrel.exe;5;extra.dll\r\n", "filelist.ini has an odd number of items"),
+            "size not a number": (b"Ostrel.exe;five\r\n",
+                                  'filelist.ini has a size that is not a whole number: "five"'),
         }
-        for number, (name, filelist) in enumerate(lists.items()):
+        for number, (name, (filelist, reason)) in enumerate(lists.items()):
             with self.subTest(name):
+                self.clear_log()
                 self.server.files.clear()
                 self.release(server_version=NEW_VERSION)
                 self.server.files["filelist.ini"] = filelist
@@ -290,6 +393,7 @@ class UpdateRunTest(UpdaterTestCase):
                 brambex.wait_exit()
                 self.assertEqual(snapshot(folder), before)
                 self.assertFalse(windows_of_class("TestwinStarted"))
+                self.assert_logged([reason])
                 self.server.requests.clear()
 
     def test_killed_while_replacing_the_next_start_leaves_a_working_program(self):
@@ -341,10 +445,12 @@ class HostileServerTest(UpdaterTestCase):
             ("filelist.ini", "endless body", "no file list"),
             ("manifest.txt", "endless body", "manifest.txt: the body goes on past"),
             ("manifest.sig", "drip", "manifest.sig: not done within"),
-            ("extra.dll", "endless body", "extra.dll"),
-            ("extra.dll", "huge declared length", "extra.dll"),
-            ("extra.dll", "redirect loop", "extra.dll"),
-            ("extra.dll", "drip", "extra.dll"),
+            ("extra.dll", "endless body", "extra.dll: the body goes on past the 70000 bytes"),
+            ("extra.dll", "huge declared length",
+             "extra.dll: announces 1000000000000000 bytes, more than the 70000 bytes allowed"),
+            ("extra.dll", "redirect loop", "extra.dll: more than 5 redirects"),
+            # The whole file, then a byte a second: past its size or its time, whichever is first.
+            ("extra.dll", "drip", "extra.dll: GET http"),
         ]
         for number, (name, how, reason) in enumerate(cases):
             with self.subTest(f"{how} of {name}"):
@@ -354,12 +460,13 @@ class HostileServerTest(UpdaterTestCase):
                 self.server.faults[name] = HOSTILE[how]
                 folder = self.install(f"app{number}", timeout_seconds=2)
                 before = snapshot(folder)
+                self.clear_log()
                 peak = self.run_to_end(folder)
                 self.wait_ostrel_started()
                 self.assertEqual(snapshot(folder), before)
                 self.assertFalse(windows_of_class("TMainForm"))
                 self.assertLess(peak, self.MEMORY_BOUND_KB)
-                self.assertIn(reason, self.log())
+                self.assert_logged([reason])
                 if how == "redirect loop":
                     self.assertLess(self.server.requested(name), 10)
                 self._close_started_ostrel()
