@@ -59,7 +59,8 @@ ShowInstDetails nevershow
 ShowUninstDetails nevershow
 
 !ifdef SIGN_HOOK
-  !uninstfinalize '${SIGN_HOOK} "%1"'
+  ; A signing that fails must fail the build, not ship an unsigned uninstaller.
+  !uninstfinalize '${SIGN_HOOK} "%1"' = 0
 !endif
 
 Var OstrelWasRunning   ; 1 when a running Ostrel was asked to quit
