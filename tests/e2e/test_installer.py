@@ -11,6 +11,7 @@ an "older release": another version text and programs whose bytes differ.
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -191,7 +192,11 @@ class InstallerTestCase(WineTestCase):
 
     def running_ostrels(self):
         """The command lines of the Ostrel.exe processes of this prefix's Wine, as Windows paths."""
-        lines = []
+        return [line for _, line in self.ostrel_processes()]
+
+    def ostrel_processes(self):
+        """(Linux pid, command line) of each Ostrel.exe process of this prefix's Wine."""
+        found = []
         for proc in Path("/proc").iterdir():
             if not proc.name.isdigit():
                 continue
@@ -203,8 +208,8 @@ class InstallerTestCase(WineTestCase):
                 continue
             if re.search(r"[\\/]Ostrel\.exe$", cmdline, re.IGNORECASE) and \
                     f"WINEPREFIX={self.prefix}\0".encode() in env:
-                lines.append(cmdline)
-        return lines
+                found.append((int(proc.name), cmdline))
+        return found
 
     def wait_ostrel(self, version):
         """Ostrel's settings window once its options are loaded and its trigger key bound; the
@@ -367,9 +372,9 @@ class UpgradeTest(InstallerTestCase):
                                    pos=(60, 80))
         press_key_in("memo-installer", "F8")
         wait_until(lambda: not window_states([chat])[chat].visible, "chat window hidden")
+        # The hide saved the settings, the two lists with them.
         data_before = {name: (self.system32 / name).read_bytes()
-                       for name in ("Ostrel060216.dat", "Ostrel060217.dat")
-                       if (self.system32 / name).exists()}
+                       for name in ("Ostrel060216.dat", "Ostrel060217.dat")}
 
         self.assertEqual(self.install(installer), EXIT_DONE)
         self.assertTrue(window_states([chat])[chat].visible, "hidden window back")
@@ -381,7 +386,28 @@ class UpgradeTest(InstallerTestCase):
         for name, data in data_before.items():
             self.assertEqual((self.system32 / name).read_bytes(), data, name)
 
-        # The uninstaller asks the running Ostrel to quit the same way.
+        # An Ostrel that does not answer is asked, waited for and never killed: the install stops
+        # after the wait with nothing changed, the windows still down. Once it answers again,
+        # the request it got ends it the clean way.
+        press_key_in("memo-installer", "F8")
+        wait_until(lambda: not window_states([chat])[chat].visible, "chat window hidden again")
+        stopped = [pid for pid, _ in self.ostrel_processes()]
+        for pid in stopped:
+            os.kill(pid, signal.SIGSTOP)
+        try:
+            self.assertEqual(self.install(old_installer), EXIT_OSTREL_STILL_RUNS)
+            self.assertEqual([pid for pid, _ in self.ostrel_processes()], stopped, "not killed")
+            self.assert_installed(DEFAULT_FOLDER, stage)
+            self.assertFalse(window_states([chat])[chat].visible)
+        finally:
+            for pid in stopped:
+                os.kill(pid, signal.SIGCONT)
+        wait_until(lambda: window_states([chat])[chat].visible, "hidden window back at the end")
+        wait_until(lambda: not self.ostrel_processes(), "Ostrel ended")
+
+        # The uninstaller asks a running Ostrel to quit the same way.
+        self.start(self.path_of(DEFAULT_FOLDER) / "Ostrel.exe")
+        self.wait_ostrel(project_version())
         self.assertEqual(self.uninstall(), EXIT_DONE)
         self.assertEqual(self.running_ostrels(), [])
         self.assert_nothing_of_ours(DEFAULT_FOLDER)
