@@ -17,9 +17,10 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import (BUILD_BIN, CAPTION_TAIL, QUIET_CONFIG, WineTestCase, post_close,
-                     press_key_in, read_options, start_step, wait_until, window_states,
-                     windows_of_class, wine_run, write_options)
+from harness import (BUILD_BIN, CAPTION_TAIL, QUIET_CONFIG, WineTestCase, click, control,
+                     controls_of, list_windows, post_close, press_key_in, read_options,
+                     start_step, wait_until, window_states, windows_of_class, wine_run,
+                     write_options)
 
 SOURCE = Path(__file__).resolve().parents[2]
 INSTALLER = Path(os.environ.get("INSTALLER", BUILD_BIN.parent / "installer" / "missing.exe"))
@@ -298,6 +299,33 @@ class FreshInstallTest(InstallerTestCase):
         self.assertEqual(self.install(installer, "/S /AUTOSTART /NOSTART"), EXIT_DONE)
         self.assertEqual(self.run_values(), {"machine 64": f'"{DEFAULT_FOLDER}\\Brambex.exe"'})
         self.assertEqual(read_options(self.system32).get("AutoExcute"), "1")
+
+    def test_finish_page_boxes(self):
+        """Through the pages as a user goes: both boxes of the last page unticked leave no
+        autostart (nor the option that would bring it back) and start nothing."""
+        stage, installer = PACKED["current"]
+        program = self.start(installer)
+        setup = wait_until(lambda: [w for w in list_windows()
+                                    if w.title == "Glimra 설치" and w.visible],
+                           "the installer's window")[0]
+        next_button = control(setup.hwnd, ident=1)
+        for page_text in ("Glimra 설치를 시작합니다.", "설치 폴더"):
+            control(setup.hwnd, text=page_text)
+            click(next_button)
+        run_box = control(setup.hwnd, text="Glimra 실행")
+        autostart_box = control(setup.hwnd, text="윈도우 시작시 자동 실행")
+        self.assertEqual((run_box.check, autostart_box.check), (1, 1), "both ticked at first")
+        for box in (run_box, autostart_box):
+            click(box)
+        wait_until(lambda: all(c.check == 0 for c in controls_of(setup.hwnd)
+                               if c.hwnd in (run_box.hwnd, autostart_box.hwnd)),
+                   "both boxes unticked")
+        click(next_button)
+        self.assertEqual(program.wait_exit(timeout=120), EXIT_DONE)
+        self.assert_installed(DEFAULT_FOLDER, stage)
+        self.assertEqual(self.run_values(), {})
+        self.assertEqual(read_options(self.system32).get("AutoExcute"), "0")
+        self.assertEqual(self.running_ostrels(), [])
 
     def test_folder_with_blanks_and_hangul_then_uninstall(self):
         folder = r"C:\Program Files\내 프로그램\Glimra 앱"
