@@ -560,8 +560,8 @@ Function un.RemoveDataFilesIn
   Delete "$R9\Ostrel.log.tmp"
   Delete "$R9\Ostrel.hidden.tmp"
   Delete "$R9\Brambex.log"
-  Delete "$R9\Ostrel*.dmp"
-  Delete "$R9\Brambex*.dmp"
+  Delete "$R9\Ostrel-crash-*.dmp"
+  Delete "$R9\Brambex-crash-*.dmp"
   ${If} $R9 != "$SYSDIR"
     RMDir "$R9"
   ${EndIf}

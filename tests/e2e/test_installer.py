@@ -35,7 +35,8 @@ UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Glimr
 DEFAULT_FOLDER = r"C:\Program Files\Glimra"
 PLACED = ("Ostrel.exe", "Brambex.exe", "version.ini", "Config.ini", "Uninstall.exe")
 DATA_FILES = ("Ostrel060216.ini", "Ostrel060216.dat", "Ostrel060217.dat", "Ostrel.log",
-              "Ostrel.hidden")
+              "Ostrel.hidden", "Brambex.log", "Ostrel-crash-20261217-205501-1234.dmp",
+              "Brambex-crash-20261217-205501-99.dmp")
 
 # Exit codes the installer documents.
 EXIT_DONE = 0
