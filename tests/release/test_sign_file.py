@@ -4,6 +4,7 @@ shows on a command line or in the output."""
 
 import json
 import os
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -190,6 +191,50 @@ class SignFileTest(unittest.TestCase):
         for name, value in seen["env"].items():
             self.assertNotIn(PASSWORD, value, name)
         self.assertIn("-ts http://tsa.example/ ", " ".join(seen["args"]))
+
+    @unittest.skipUnless(shutil.which("makensis"), "makensis is not installed")
+    def test_the_installer_build_signs_the_uninstaller_it_packs(self):
+        """build-installer.sh with scripts/sign-file.sh as its signing command: the uninstaller
+        that goes into the installer verifies (a hook around sign-file.sh keeps a copy of it),
+        and the installer, signed afterwards, verifies until one byte changes. A signing that
+        fails stops the build."""
+        stage = self.work / "stage"
+        stage.mkdir()
+        for name in ("Ostrel.exe", "Brambex.exe"):
+            shutil.copyfile(self.program, stage / name)
+        (stage / "version.ini").write_bytes(b"9.8.7\r\n")
+        shutil.copyfile(ROOT / "res" / "Config.ini", stage / "Config.ini")
+        kept = self.work / "uninstaller.exe"
+        hook = self.work / "sign-and-keep.sh"
+        hook.write_text(f'#!/bin/sh\nset -e\n{shlex.quote(str(SIGN_FILE))} "$1"\n'
+                        f'cp "$1" {shlex.quote(str(kept))}\n')
+        hook.chmod(0o755)
+        installer = self.work / "out" / "Glimra-9.8.7-setup.exe"
+
+        def build(**overrides):
+            env = {k: v for k, v in os.environ.items() if not k.startswith("GLIMRA_SIGN_")}
+            env.update({"GLIMRA_SIGN_PFX": str(self.pfx), "GLIMRA_SIGN_PASSWORD": PASSWORD,
+                        "GLIMRA_SIGN_COMMAND": shlex.quote(str(hook))}, **overrides)
+            result = run(ROOT / "installer" / "build-installer.sh", stage, "9.8.7", installer,
+                         env=env)
+            self.assertNotIn(PASSWORD, result.stdout + result.stderr)
+            return result
+
+        failed = build(GLIMRA_SIGN_PASSWORD="wrong")
+        self.assertNotEqual(failed.returncode, 0, "an unsigned uninstaller was shipped")
+        self.assertFalse(installer.exists())
+
+        result = build()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(verifies(kept, self.ca), "the packed uninstaller is not signed")
+        self.assertFalse(verifies(installer, self.ca), "signed before sign-file.sh ran?")
+        self.assertEqual(self.sign(installer).returncode, 0)
+        self.assertTrue(verifies(installer, self.ca))
+        tampered = bytearray(installer.read_bytes())
+        tampered[len(tampered) // 3] ^= 0x01
+        copy = self.work / "tampered-setup.exe"
+        copy.write_bytes(tampered)
+        self.assertFalse(verifies(copy, self.ca))
 
 
 if __name__ == "__main__":
