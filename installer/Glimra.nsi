@@ -296,9 +296,13 @@ FunctionEnd
   Delete "$INSTDIR\${NAME}.new"
 !macroend
 
+; An old file still in use (a Brambex that runs, an Ostrel of another session) goes at the next
+; restart; that is no reason to ask for one, and the finish page would show the restart choice
+; instead of its boxes.
 !macro DropOld NAME STATE HADOLD
   ${If} ${HADOLD} == 1
     Delete /REBOOTOK "$INSTDIR\${NAME}.old"
+    SetRebootFlag false
   ${EndIf}
 !macroend
 
@@ -517,8 +521,14 @@ Section "un.Glimra" UnSecMain
   !insertmacro RemoveLeftovers "Config.ini"
   !insertmacro RemoveLeftovers "Uninstall.exe"
   Delete "$INSTDIR\Uninstall.exe"
-  ; Never /r: the folder may hold files of the user's own.
-  RMDir /REBOOTOK "$INSTDIR"
+  ; Never /r: the folder may hold files of the user's own. Only a folder whose files go at the
+  ; next restart goes with them; one that is left because it holds other files is not a reason
+  ; to report files left for a restart.
+  ${If} ${RebootFlag}
+    RMDir /REBOOTOK "$INSTDIR"
+  ${Else}
+    RMDir "$INSTDIR"
+  ${EndIf}
 
   SetRegView 64
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

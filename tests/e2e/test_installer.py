@@ -259,8 +259,13 @@ class InstallerTestCase(WineTestCase):
         self.assertTrue(target.encode("utf-16-le") in link or target.encode("cp949") in link,
                         "shortcut to Ostrel.exe")
 
-    def assert_nothing_of_ours(self, folder):
-        self.assertFalse(self.path_of(folder).exists(), "program folder removed")
+    def assert_nothing_of_ours(self, folder, users_files=()):
+        """Nothing of ours left; the program folder is gone unless it holds users_files."""
+        path = self.path_of(folder)
+        if users_files:
+            self.assertEqual(sorted(p.name for p in path.iterdir()), sorted(users_files))
+        else:
+            self.assertFalse(path.exists(), "program folder removed")
         self.assertFalse(self.shortcut().exists(), "shortcut removed")
         self.assertIsNone(self.registry(UNINSTALL_KEY), "Apps & features entry removed")
         self.assertEqual(self.run_values(), {}, "no Run value left")
@@ -358,8 +363,14 @@ class FreshInstallTest(InstallerTestCase):
                 # Every Run value of ours goes, whichever view holds it.
                 self.set_run_value("machine 32", f'"{folder}\\Brambex.exe"')
                 self.set_run_value("user", f'"{folder}\\Brambex.exe"')
+                # A file of the user's own in the program folder stays, and the folder with it.
+                users_files = ("my notes.txt",) if removal == "kept" else ()
+                for name in users_files:
+                    (self.path_of(folder) / name).write_bytes(b"mine")
                 self.assertEqual(self.uninstall(folder, "/S" + switch), EXIT_DONE)
-                self.assert_nothing_of_ours(folder)
+                self.assert_nothing_of_ours(folder, users_files)
+                if users_files:
+                    shutil.rmtree(self.path_of(folder))
                 left = [name for name in DATA_FILES if (self.system32 / name).exists()]
                 self.assertEqual(left, list(DATA_FILES) if removal == "kept" else [])
                 self.assertEqual(user_data.exists(), removal == "kept")
