@@ -9,6 +9,7 @@
 //                                restore|maximize|normal
 //   wprobe query-end-session HWND  sends the log-off query and prints the answer
 //   wprobe post HWND MSG WPARAM LPARAM  posts a message (numbers decimal or 0x-prefixed hex)
+//   wprobe message-number NAME   the number of the registered window message NAME, in decimal
 //   wprobe dialog TITLE          the text of the message box with that caption
 //   wprobe answer TITLE ID       presses the message box's button ID (1 OK, 2 Cancel, 6 Yes, 7 No)
 //   wprobe volume                the master volume 0..100 and the backend that reached it
@@ -518,7 +519,8 @@ int Usage() {
     std::fputs("usage: wprobe list | children HWND | set-text HWND TEXT | find CLASS [TITLE] | "
                "post-close HWND | show "
                "HWND CMD | "
-               "query-end-session HWND | post HWND MSG WPARAM LPARAM | dialog TITLE | "
+               "query-end-session HWND | post HWND MSG WPARAM LPARAM | message-number NAME | "
+               "dialog TITLE | "
                "answer TITLE ID | volume | set-volume N | rect HWND | text HWND | progress HWND | "
                "tray-icon HWND ID | tray-icon-remove HWND ID | broadcast-taskbar-created | "
                "hotkey-held VK [MODS] | foreground | prop HWND NAME | style HWND | "
@@ -584,6 +586,13 @@ int Run(int argc, wchar_t** argv) {
         return Show(argv[2], argv[3]);
     if (verb == L"query-end-session" && argc == 3)
         return QueryEndSession(argv[2]);
+    if (verb == L"message-number" && argc == 3) {
+        const UINT number = RegisterWindowMessageW(argv[2]);
+        if (number == 0)
+            return kNotFound;
+        WriteOut(std::to_string(number) + "\n");
+        return kOk;
+    }
     if (verb == L"post" && argc == 6)
         return Post(argv[2], argv[3], argv[4], argv[5]);
     if (verb == L"dialog" && argc == 3)

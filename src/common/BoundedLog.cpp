@@ -47,4 +47,10 @@ void AppendToBoundedLog(const std::string& path, std::string_view line, std::siz
     WriteFileAtomically(path, KeepNewest(std::move(text), maxBytes));
 }
 
+void TrimBoundedLog(const std::string& path, std::size_t maxBytes) {
+    std::optional<std::string> text = ReadWholeFile(path);
+    if (text && text->size() > maxBytes)
+        WriteFileAtomically(path, KeepNewest(std::move(*text), maxBytes));
+}
+
 } // namespace glimra

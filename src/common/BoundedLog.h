@@ -19,4 +19,8 @@ std::string DiagnosticLogLine(std::time_t when, std::string_view where, std::str
 void AppendToBoundedLog(const std::string& path, std::string_view line,
                         std::size_t maxBytes = kDiagnosticLogLimit);
 
+// Drops the oldest lines of a log that grew past maxBytes by lines appended as they are (a crash
+// appends its line without reading the file); nothing when the file is within it or missing.
+void TrimBoundedLog(const std::string& path, std::size_t maxBytes = kDiagnosticLogLimit);
+
 } // namespace glimra

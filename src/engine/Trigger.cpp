@@ -7,6 +7,28 @@ namespace glimra {
 
 namespace {
 constexpr unsigned kCtrlModifier = 1u << 1;
+
+// A window handle alone may name another program's window by now; the process must match too.
+void ShowRecorded(const TEngineOptions& options, TDesktopPort& desktop,
+                  const std::vector<THiddenWindow>& recorded) {
+    ShowTargetsAmong(options, desktop, [&](const TWindowEntry& entry) {
+        for (const THiddenWindow& window : recorded)
+            if (window.handle == entry.handle)
+                return desktop.WindowProcess(entry.handle) == window.process;
+        return false;
+    });
+}
+} // namespace
+
+// The killed run's next show would have brought back only what the showing rules allow (a
+// player's MCI window, a messenger's main window stay down), so the restart shows no more.
+void RestoreWindowsLeftHidden(const TEngineOptions& options, TDesktopPort& desktop,
+                              THiddenRecordStore& record) {
+    const std::optional<std::string> text = record.Read();
+    if (!text)
+        return;
+    ShowRecorded(options, desktop, ParseHiddenRecord(*text));
+    record.Remove();
 }
 
 TTrigger::TTrigger(const TEngineOptions& options, TDesktopPort& desktop, TVolumePort& volume,
@@ -71,16 +93,9 @@ void TTrigger::NoteHidden(WindowHandle handle) {
         record_->Write(FormatHiddenRecord(recorded_));
 }
 
-// The killed run's next show would have brought back only what the showing rules allow (a
-// player's MCI window, a messenger's main window stay down), so the restart shows no more.
 void TTrigger::RestoreWindowsLeftHidden() {
-    if (!record_)
-        return;
-    const std::optional<std::string> text = record_->Read();
-    if (!text)
-        return;
-    ShowRecorded(ParseHiddenRecord(*text));
-    record_->Remove();
+    if (record_)
+        glimra::RestoreWindowsLeftHidden(options_, desktop_, *record_);
 }
 
 // Like the hotkey's show, but of the recorded windows only, and whatever the tray menu's
@@ -91,23 +106,13 @@ void TTrigger::ShowBeforeQuit() {
     const std::vector<THiddenWindow> hidden = recorded_;
     WindowsShown_ = true;
     recorded_.clear();
-    ShowRecorded(hidden);
+    ShowRecorded(options_, desktop_, hidden);
     if (record_)
         record_->Remove();
     if (OnToggled)
         OnToggled();
     if (options_.Check_sound)
         SwitchSound();
-}
-
-// A window handle alone may name another program's window by now; the process must match too.
-void TTrigger::ShowRecorded(const std::vector<THiddenWindow>& recorded) {
-    ShowTargetsAmong(options_, desktop_, [&](const TWindowEntry& entry) {
-        for (const THiddenWindow& window : recorded)
-            if (window.handle == entry.handle)
-                return desktop_.WindowProcess(entry.handle) == window.process;
-        return false;
-    });
 }
 
 void TTrigger::RunHideAction() {

@@ -10,6 +10,12 @@
 
 namespace glimra {
 
+// Of what a run that ended without showing left hidden (killed, or crashed), brings back what
+// its next show would have shown, where it still belongs to the same process; then drops the
+// record.
+void RestoreWindowsLeftHidden(const TEngineOptions& options, TDesktopPort& desktop,
+                              THiddenRecordStore& record);
+
 class TTrigger {
 public:
     TTrigger(const TEngineOptions& options, TDesktopPort& desktop, TVolumePort& volume,
@@ -42,7 +48,6 @@ private:
     void RunHideAction();
     void SwitchSound();
     void KeepRecord(const std::vector<WindowHandle>& hidden);
-    void ShowRecorded(const std::vector<THiddenWindow>& recorded);
     // Adds the window with its process to the record in memory; false when it was there already
     // or its process cannot be told.
     bool Remember(WindowHandle handle);

@@ -32,5 +32,20 @@ TEST(BoundedLog, OldestLinesGoWhenTheLimitIsReached) {
     EXPECT_EQ(text.substr(text.size() - 5), "XYZ\r\n");
 }
 
+// Lines a crash appended as they are go at the next start, oldest first; a log within its limit
+// and a missing one stay as they are.
+TEST(BoundedLog, TrimTakesALogThatCrashesGrewBackWithinTheLimit) {
+    const test::TTempFolder folder("log");
+    const std::string path = folder.File("Ostrel.log");
+    TrimBoundedLog(path, 30);
+    EXPECT_FALSE(ReadWholeFile(path));
+    WriteFileAtomically(path, "first line\r\nsecond line\r\n");
+    TrimBoundedLog(path, 30);
+    EXPECT_EQ(ReadWholeFile(path), "first line\r\nsecond line\r\n");
+    WriteFileAtomically(path, "first line\r\nsecond line\r\ncrash line\r\n");
+    TrimBoundedLog(path, 30);
+    EXPECT_EQ(ReadWholeFile(path), "second line\r\ncrash line\r\n");
+}
+
 } // namespace
 } // namespace glimra

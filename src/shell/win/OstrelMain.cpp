@@ -2,6 +2,9 @@
 #include <windows.h>
 
 #include <ctime>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "chat/ChatSettings.h"
 #include "common/BoundedLog.h"
@@ -10,8 +13,10 @@
 #include "common/win/Handles.h"
 #include "platform/Application.h"
 #include "platform/ErrorGuard.h"
+#include "platform/Window.h"
 #include "settings/DataDirectory.h"
 #include "settings/WebLinks.h"
+#include "shell/win/CrashRecovery.h"
 #include "shell/win/OstrelProgram.h"
 #include "shell/win/QuitRequest.h"
 
@@ -19,6 +24,9 @@ namespace glimra {
 namespace {
 
 // Whether the mini chat's room is open to this build's users; the build decides (see README).
+#ifndef GLIMRA_CRASH_TEST
+#define GLIMRA_CRASH_TEST 0
+#endif
 #ifndef GLIMRA_CHAT_SERVICE_OPEN
 #define GLIMRA_CHAT_SERVICE_OPEN 0
 #endif
@@ -36,12 +44,45 @@ void DropAndNote(const std::exception* error, const std::string& where) {
     }
 }
 
+#if GLIMRA_CRASH_TEST
+// The test build's crash request: the registered message "GlimraCrashTest" posted to this
+// window (class "GlimraCrashTestWindow") crashes the UI thread; wParam 0 writes through a null
+// pointer, 1 lets a C++ exception escape a function that may not throw (std::terminate).
+class TCrashTestWindow : public TWindow {
+public:
+    TCrashTestWindow() {
+        TCreateParams params;
+        params.className = L"GlimraCrashTestWindow";
+        params.style = WS_POPUP;
+        Create(params);
+    }
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != RegisterWindowMessageW(L"GlimraCrashTest"))
+            return TWindow::HandleMessage(message, wParam, lParam);
+        if (wParam == 1)
+            CallWhereNothingMayThrow(&Throw);
+        volatile int* volatile target = nullptr;
+        *target = 1;
+        return 0;
+    }
+
+private:
+    static void Throw() { throw std::runtime_error("crash test"); }
+    static void CallWhereNothingMayThrow(void (*function)()) noexcept { function(); }
+};
+#endif
+
 int RunOstrel() {
     SetApplicationErrorHandler(&DropAndNote);
     TApplication application;
     const std::string config = ConfigFilePath();
     TOstrelProgram program(application, {ReadWebLinks(config), ReadUpdateSettings(config),
                                          ReadChatSettings(config), ChatServiceOpen});
+#if GLIMRA_CRASH_TEST
+    TCrashTestWindow crashTest;
+#endif
     return application.Run();
 }
 
@@ -50,8 +91,12 @@ int RunOstrel() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // The client of the quit request runs beside the copy it asks to end: it never takes the lock.
-    if (glimra::HasSwitch(glimra::ProgramArguments(), "quit"))
+    const std::vector<std::string> arguments = glimra::ProgramArguments();
+    if (glimra::HasSwitch(arguments, "quit"))
         return glimra::AskRunningOstrelToQuit();
+    // Started by a copy that crashed while windows were hidden (see CrashRecovery.h).
+    if (glimra::HasSwitch(arguments, "restore-hidden"))
+        return glimra::RestoreWindowsLeftHiddenAndEnd();
     // The mutex is held, never released by hand, for the life of the process; a copy that finds
     // it already there ends at once without a word.
     HANDLE created = CreateMutexW(nullptr, TRUE, glimra::kSingleCopyMutexName);
@@ -59,6 +104,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     glimra::TKernelHandle mutex(created);
     if (!mutex || lastError != ERROR_SUCCESS)
         return 0;
+    glimra::InstallOstrelCrashReport();
     glimra::RunOstrel();
     return 0;
 }

@@ -4,13 +4,16 @@
 // first holds a lock for its whole life, and only it recovers an interrupted update.
 #include <windows.h>
 
+#include "common/CommandLine.h"
 #include "common/Cp949.h"
 #include "common/Text.h"
 #include "common/UpdateSettings.h"
 #include "common/VersionText.h"
 #include "common/win/ExecutablePath.h"
 #include "platform/Application.h"
+#include "platform/CrashReport.h"
 #include "common/win/Handles.h"
+#include "common/win/CommandLineWin.h"
 #include "common/win/WideText.h"
 #include "platform/HttpClient.h"
 #include "settings/DataDirectory.h"
@@ -21,6 +24,10 @@
 #include "updater/win/ProgramFolderWin.h"
 #include "updater/win/RunGuardWin.h"
 #include "updater/win/UpdaterPolicies.h"
+
+#ifndef GLIMRA_CRASH_TEST
+#define GLIMRA_CRASH_TEST 0
+#endif
 
 namespace glimra {
 namespace {
@@ -72,6 +79,20 @@ std::string UpdaterLogPath() {
     const size_t slash = ostrelLog.find_last_of('\\');
     return (slash == std::string::npos ? std::string() : ostrelLog.substr(0, slash + 1)) +
            "Brambex.log";
+}
+
+// A crash leaves its dump and line where Brambex.log is; without a data folder, beside the
+// executable, where the log then goes too.
+void InstallBrambexCrashReport() {
+    std::string log;
+    try {
+        log = UpdaterLogPath();
+    } catch (const std::exception&) {
+        log = ExecutableDirectory() + "\\Brambex.log";
+    }
+    const size_t slash = log.find_last_of('\\');
+    InstallCrashReport(
+        {"Brambex", slash == std::string::npos ? std::string() : log.substr(0, slash), log});
 }
 
 int RunBrambex() {
@@ -127,6 +148,18 @@ int RunBrambex() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     glimra::RestrictDllSearch();
+    try {
+        glimra::InstallBrambexCrashReport();
+    } catch (...) {
+        // No trace, but the update runs.
+    }
+#if GLIMRA_CRASH_TEST
+    // The test build's crash request: a write through a null pointer before anything else.
+    if (glimra::HasSwitch(glimra::ProgramArguments(), "crash")) {
+        volatile int* volatile target = nullptr;
+        *target = 1;
+    }
+#endif
     try {
         return glimra::RunBrambex();
     } catch (const std::exception& error) {

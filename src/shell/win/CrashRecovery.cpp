@@ -1,0 +1,112 @@
+#include "shell/win/CrashRecovery.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "common/win/ExecutablePath.h"
+#include "common/win/WideText.h"
+#include "engine/HiddenRecord.h"
+#include "engine/Trigger.h"
+#include "engine/win/EnginePortsWin.h"
+#include "platform/CrashReport.h"
+#include "platform/WinList.h"
+#include "settings/DataDirectory.h"
+#include "settings/ListFile.h"
+#include "settings/Options.h"
+#include "settings/OptionsStore.h"
+
+namespace glimra {
+
+namespace {
+
+constexpr std::size_t kPathChars = 1024;
+
+// The restoring copy, made ready at start: the crash may not allocate.
+struct TRestoreStart {
+    wchar_t record[kPathChars] = {};
+    wchar_t executable[kPathChars] = {};
+    wchar_t commandLine[kPathChars + 32] = {}; // CreateProcessW may write into it
+    bool ready = false;
+};
+
+TRestoreStart g_restore;
+
+bool CopyWide(wchar_t* out, std::size_t size, const std::wstring& text) {
+    if (text.size() + 1 > size)
+        return false;
+    text.copy(out, text.size());
+    out[text.size()] = L'\0';
+    return true;
+}
+
+void PrepareRestoreStart() {
+    const std::wstring executable = Utf8ToWide(ExecutablePath());
+    g_restore.ready = CopyWide(g_restore.record, kPathChars, Utf8ToWide(HiddenRecordFilePath())) &&
+                      CopyWide(g_restore.executable, kPathChars, executable) &&
+                      CopyWide(g_restore.commandLine, std::size(g_restore.commandLine),
+                               L"\"" + executable + L"\" /restore-hidden");
+}
+
+// Only when the crash came while windows were hidden: the record exists exactly then.
+void StartRestoringCopy() noexcept {
+    if (!g_restore.ready || GetFileAttributesW(g_restore.record) == INVALID_FILE_ATTRIBUTES)
+        return;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(g_restore.executable, g_restore.commandLine, nullptr, nullptr, FALSE, 0,
+                       nullptr, nullptr, &startup, &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+}
+
+// The options as a start loads them, without a window or a reaction: only the engine's rules
+// matter here.
+class TListsOnly final : public TOptionsLoadHooks {
+public:
+    explicit TListsOnly(TEngineOptions& engine) : engine_(engine) {}
+    void HideTrayIcon() override {}
+    void LoadLists() override {
+        engine_.ProgramList = LoadListFile(ProgramListFilePath());
+        engine_.TitleList = LoadListFile(TitleListFilePath());
+    }
+
+private:
+    TEngineOptions& engine_;
+};
+
+} // namespace
+
+void InstallOstrelCrashReport() {
+    try {
+        PrepareRestoreStart();
+        const std::string log = DiagnosticLogFilePath();
+        const std::size_t slash = log.find_last_of('\\');
+        InstallCrashReport({"Ostrel",
+                            slash == std::string::npos ? std::string() : log.substr(0, slash), log,
+                            &StartRestoringCopy});
+    } catch (...) {
+        // No data folder: a crash still ends without a dialog, and the record (if it could be
+        // written at all) brings the windows back at the next start.
+        InstallCrashReport({"Ostrel", std::string(), std::string(), &StartRestoringCopy});
+    }
+}
+
+int RestoreWindowsLeftHiddenAndEnd() {
+    try {
+        TOptionsModel options;
+        TListsOnly hooks(options.Engine());
+        ApplyOptionValues(ReadOptionValues(OptionsFilePath(), ConfigFilePath()), options, hooks);
+        TWinList windows;
+        TWinDesktop desktop(windows);
+        THiddenRecordFile record(HiddenRecordFilePath(), [](const std::exception&) {});
+        RestoreWindowsLeftHidden(options.Engine(), desktop, record);
+    } catch (...) {
+        // The record stays for the next start.
+    }
+    return 0;
+}
+
+} // namespace glimra
