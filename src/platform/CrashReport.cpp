@@ -243,7 +243,6 @@ bool InstallCrashReport(const TCrashReportSetup& setup) {
     // The stack overflow's own handling needs room on the thread that overflowed.
     ULONG guarantee = 64 * 1024;
     SetThreadStackGuarantee(&guarantee);
-    SetErrorMode(GetErrorMode() | SEM_NOGPFAULTERRORBOX);
 
     if (setup.program.empty() || setup.program.size() >= std::size(r.program))
         return false;
