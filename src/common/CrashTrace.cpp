@@ -47,8 +47,11 @@ public:
         while (count > 0)
             Char(digits[--count]);
     }
+    // At least `digits` hex digits, more when the value needs them.
     void Hex(std::uint64_t value, int digits) noexcept {
         Text("0x");
+        while (digits < 16 && (value >> (digits * 4)) != 0)
+            ++digits;
         for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
             Char("0123456789ABCDEF"[(value >> shift) & 0xF]);
     }
@@ -117,7 +120,7 @@ std::size_t FormatCrashDumpName(char* out, std::size_t size, std::string_view pr
 }
 
 std::size_t FormatCrashLogLine(char* out, std::size_t size, std::string_view program,
-                               const TCrashTime& time, std::uint32_t code, std::uint64_t address,
+                               const TCrashTime& time, std::uint32_t code, const TCrashPlace& place,
                                std::string_view dumpName) noexcept {
     TFixedWriter writer(out, size);
     writer.Number(static_cast<std::uint64_t>(time.year), 4);
@@ -141,7 +144,14 @@ std::size_t FormatCrashLogLine(char* out, std::size_t size, std::string_view pro
         writer.Char(')');
     }
     writer.Text(" at ");
-    writer.Hex(address, 16);
+    writer.Hex(place.address, 16);
+    if (!place.module.empty()) {
+        writer.Text(" (");
+        writer.Text(place.module);
+        writer.Char('+');
+        writer.Hex(place.offset, 1);
+        writer.Char(')');
+    }
     if (dumpName.empty()) {
         writer.Text(", no dump written");
     } else {

@@ -28,12 +28,20 @@ struct TCrashTime {
 std::size_t FormatCrashDumpName(char* out, std::size_t size, std::string_view program,
                                 const TCrashTime& time, std::uint32_t processId) noexcept;
 
+// Where in which module the crash happened. The programs load at a different address each run,
+// so only the module's name and the offset into it can be read back against the shipped file.
+struct TCrashPlace {
+    std::uint64_t address = 0;
+    std::string_view module; // the module's file name; empty when the address is in none
+    std::uint64_t offset = 0;
+};
+
 // One line of the program's log, as the diagnostic log lays its lines out, with CR LF:
 // "2026-12-17 20:55:01<TAB>crash<TAB>Ostrel: exception 0xC0000005 (access violation) at
-// 0x0000000140001234, dump Ostrel-crash-....dmp". An empty dump name says that none could be
-// written. Returns its length, or 0 when it does not fit.
+// 0x00007FF612341234 (Ostrel.exe+0x1234), dump Ostrel-crash-....dmp". An empty dump name says
+// that none could be written. Returns its length, or 0 when it does not fit.
 std::size_t FormatCrashLogLine(char* out, std::size_t size, std::string_view program,
-                               const TCrashTime& time, std::uint32_t code, std::uint64_t address,
+                               const TCrashTime& time, std::uint32_t code, const TCrashPlace& place,
                                std::string_view dumpName) noexcept;
 
 // Whether a file name is one of the program's dumps (as FormatCrashDumpName makes them; the

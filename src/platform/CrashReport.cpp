@@ -53,6 +53,8 @@ struct TReporter {
     char dumpName[kNameChars] = {};
     wchar_t dumpPath[kPathChars + kNameChars] = {}; // the folder, made ready at start
     char line[512] = {};
+    wchar_t modulePath[kPathChars] = {};
+    char moduleName[64] = {};
 };
 
 TReporter g_reporter;
@@ -112,6 +114,31 @@ void AppendLogLine(std::size_t length) noexcept {
     CloseHandle(file);
 }
 
+// The module that holds the address and the offset into it, found without the heap: the loader
+// is asked by address, and the module's name lands in a fixed buffer (ASCII kept, the rest '?').
+TCrashPlace PlaceOf(const void* address) noexcept {
+    TReporter& r = g_reporter;
+    TCrashPlace place{reinterpret_cast<std::uint64_t>(address), {}, 0};
+    HMODULE module = nullptr;
+    if (!address || !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                            GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                        static_cast<LPCWSTR>(address), &module))
+        return place;
+    const DWORD length = GetModuleFileNameW(module, r.modulePath, kPathChars);
+    if (length == 0 || length >= kPathChars)
+        return place;
+    DWORD start = length;
+    while (start > 0 && r.modulePath[start - 1] != L'\\' && r.modulePath[start - 1] != L'/')
+        --start;
+    std::size_t at = 0;
+    for (DWORD i = start; i < length && at + 1 < std::size(r.moduleName); ++i)
+        r.moduleName[at++] = r.modulePath[i] < 0x80 ? static_cast<char>(r.modulePath[i]) : '?';
+    r.moduleName[at] = '\0';
+    place.module = std::string_view(r.moduleName, at);
+    place.offset = place.address - reinterpret_cast<std::uint64_t>(module);
+    return place;
+}
+
 // Once per crash, whoever comes first: the writer with its dump's name, or the crashed thread
 // when the writer did not finish in time.
 void WriteLogLine(const char* dumpName) noexcept {
@@ -120,9 +147,9 @@ void WriteLogLine(const char* dumpName) noexcept {
         return;
     const EXCEPTION_RECORD* record = r.pointers ? r.pointers->ExceptionRecord : nullptr;
     const std::uint32_t code = record ? record->ExceptionCode : 0;
-    const auto address = record ? reinterpret_cast<std::uint64_t>(record->ExceptionAddress) : 0;
-    const std::size_t length =
-        FormatCrashLogLine(r.line, sizeof r.line, r.program, Now(), code, address, dumpName);
+    const void* address = record ? record->ExceptionAddress : nullptr;
+    const std::size_t length = FormatCrashLogLine(r.line, sizeof r.line, r.program, Now(), code,
+                                                  PlaceOf(address), dumpName);
     if (length > 0)
         AppendLogLine(length);
 }

@@ -34,25 +34,40 @@ TEST(CrashDumpName, FixedWidthMomentAndTheProcess) {
     EXPECT_TRUE(IsCrashDumpName(whole, "Ostrel"));
 }
 
-TEST(CrashLogLine, TheDiagnosticLogsLayoutWithCodeAddressAndDump) {
+TEST(CrashLogLine, TheDiagnosticLogsLayoutWithCodeAddressModuleAndDump) {
+    // clang-format off
+    const struct {
+        const char* program;
+        std::uint32_t code;
+        TCrashPlace place;
+        const char* dump;
+        const char* line;
+    } cases[] = {
+        {"Ostrel", 0xC0000005, {0x7ff612341a2bULL, "Ostrel.exe", 0x1a2b},
+         "Ostrel-crash-20261207-090503-1234.dmp",
+         "2026-12-07 09:05:03\tcrash\tOstrel: exception 0xC0000005 (access violation) at "
+         "0x00007FF612341A2B (Ostrel.exe+0x1A2B), dump Ostrel-crash-20261207-090503-1234.dmp\r\n"},
+        // An offset past 4 GiB keeps all its digits.
+        {"Ostrel", 0xC00000FD, {0x7ffd00000010ULL, "ntdll.dll", 0x123456789ULL}, "x.dmp",
+         "2026-12-07 09:05:03\tcrash\tOstrel: exception 0xC00000FD (stack overflow) at "
+         "0x00007FFD00000010 (ntdll.dll+0x123456789), dump x.dmp\r\n"},
+        {"Brambex", kUncaughtCppExceptionCode, {0x7ff0ULL, "", 0}, "",
+         "2026-12-07 09:05:03\tcrash\tBrambex: exception 0xE0474C54 (C++ "
+         "exception not caught) at 0x0000000000007FF0, no dump written\r\n"},
+        {"Ostrel", 0x80000003, {0, "", 0}, "x.dmp",
+         "2026-12-07 09:05:03\tcrash\tOstrel: exception 0x80000003 at "
+         "0x0000000000000000, dump x.dmp\r\n"},
+    };
+    // clang-format on
     char buffer[256];
-    ASSERT_GT(FormatCrashLogLine(buffer, sizeof buffer, "Ostrel", kMoment, 0xC0000005,
-                                 0x140001a2bULL, "Ostrel-crash-20261207-090503-1234.dmp"),
-              0u);
-    EXPECT_EQ(std::string(buffer),
-              "2026-12-07 09:05:03\tcrash\tOstrel: exception 0xC0000005 (access violation) at "
-              "0x0000000140001A2B, dump Ostrel-crash-20261207-090503-1234.dmp\r\n");
-    ASSERT_GT(FormatCrashLogLine(buffer, sizeof buffer, "Brambex", kMoment,
-                                 kUncaughtCppExceptionCode, 0x7ff0ULL, ""),
-              0u);
-    EXPECT_EQ(std::string(buffer),
-              "2026-12-07 09:05:03\tcrash\tBrambex: exception 0xE0474C54 (C++ "
-              "exception not caught) at 0x0000000000007FF0, no dump written\r\n");
-    ASSERT_GT(FormatCrashLogLine(buffer, sizeof buffer, "Ostrel", kMoment, 0x80000003, 0, "x.dmp"),
-              0u);
-    EXPECT_EQ(std::string(buffer), "2026-12-07 09:05:03\tcrash\tOstrel: exception 0x80000003 at "
-                                   "0x0000000000000000, dump x.dmp\r\n");
-    EXPECT_EQ(FormatCrashLogLine(buffer, 40, "Ostrel", kMoment, 0xC0000005, 0, "x.dmp"), 0u);
+    for (const auto& c : cases) {
+        ASSERT_GT(FormatCrashLogLine(buffer, sizeof buffer, c.program, kMoment, c.code, c.place,
+                                     c.dump),
+                  0u)
+            << c.line;
+        EXPECT_EQ(std::string(buffer), c.line);
+    }
+    EXPECT_EQ(FormatCrashLogLine(buffer, 40, "Ostrel", kMoment, 0xC0000005, {}, "x.dmp"), 0u);
     EXPECT_EQ(std::string(buffer), "");
 }
 

@@ -5,6 +5,7 @@ oldest dumps go, and the windows the hide took down come back."""
 import re
 import shutil
 import struct
+import subprocess
 import unittest
 
 from harness import (BUILD_BIN, OstrelTestCase, WineTestCase, press_key_in, wait_until,
@@ -32,6 +33,20 @@ def read_minidump(path):
             raise AssertionError(f"{path.name}: stream {kind} runs past the end of the file")
         streams[kind] = data[rva:rva + size]
     return streams
+
+
+def function_at(exe, offset):
+    """The name of the function of a MinGW program that holds the given offset from its image
+    base, from the program's own symbol table."""
+    listing = subprocess.run(["x86_64-w64-mingw32-nm", "-n", "-C", str(exe)], check=True,
+                             capture_output=True, text=True).stdout
+    base = 0x140000000
+    best = ""
+    for entry in listing.splitlines():
+        symbol = re.fullmatch(r"([0-9a-f]+) [tT] (.+)", entry)
+        if symbol and int(symbol.group(1), 16) <= base + offset:
+            best = symbol.group(2)
+    return best
 
 
 def exception_code(streams):
@@ -95,9 +110,13 @@ class CrashTraceTest(OstrelTestCase):
 
         crash_lines = [line for line in self.log_lines() if "\tcrash\t" in line]
         self.assertEqual(len(crash_lines), 1, self.log_lines())
-        self.assertRegex(crash_lines[0],
-                         r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\tcrash\tOstrel: exception 0xC0000005 "
-                         r"\(access violation\) at 0x[0-9A-F]{16}, dump " + re.escape(new[0]) + "$")
+        line = re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\tcrash\tOstrel: exception 0xC0000005 "
+                            r"\(access violation\) at 0x[0-9A-F]{16} \(Ostrel\.exe\+0x([0-9A-F]+)\), "
+                            r"dump " + re.escape(new[0]), crash_lines[0])
+        self.assertIsNotNone(line, crash_lines[0])
+        # The module's offset leads back to the code that crashed in the very file that ran.
+        self.assertIn("TCrashTestWindow::HandleMessage",
+                      function_at(BUILD_BIN / "OstrelCrashTest.exe", int(line.group(1), 16)))
 
     def test_a_cpp_exception_that_nothing_catches_is_traced_the_same_way(self):
         program = self.start_crash_build()
@@ -122,7 +141,8 @@ class BrambexCrashTraceTest(WineTestCase):
         self.assertEqual(exception_code(read_minidump(data / dumps[0])), ACCESS_VIOLATION)
         log = (data / "Brambex.log").read_text("utf-8", "replace")
         self.assertRegex(log, r"\tcrash\tBrambex: exception 0xC0000005 \(access violation\) at "
-                              r"0x[0-9A-F]{16}, dump " + re.escape(dumps[0]))
+                              r"0x[0-9A-F]{16} \(BrambexCrashTest\.exe\+0x[0-9A-F]+\), dump "
+                              + re.escape(dumps[0]))
         self.assertFalse(list(data.glob("Ostrel-crash-*")))
 
 
