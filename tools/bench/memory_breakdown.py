@@ -217,7 +217,12 @@ def run_ostrel(scratch, name, floor_kb, toggles, opens, programs):
     data.mkdir()
     # The notice of the first start is seen.
     write_options(data, {"BeforeExcute": "1"})
-    program = Program(exe, env={"GLIMRA_DATA_DIR": windows_path(data)}, cwd=scratch)
+    env = {"GLIMRA_DATA_DIR": windows_path(data)}
+    # An experiment: what Ostrel costs without some of Wine's DLLs (e.g. "mmdevapi=d": no
+    # Core Audio, so none of its threads).
+    if "OSTREL_WINEDLLOVERRIDES" in os.environ:
+        env["WINEDLLOVERRIDES"] = os.environ["OSTREL_WINEDLLOVERRIDES"]
+    program = Program(exe, env=env, cwd=scratch)
     try:
         main = wait_until(lambda: [w for w in windows_of_class("Tfrm_main")
                                    if w.title.endswith(CAPTION_TAIL)], "settings window")[0]
@@ -267,6 +272,10 @@ def run_ostrel(scratch, name, floor_kb, toggles, opens, programs):
                   hex(main.hwnd), hex(WM_CLOSE), 0, 0)
             done += chunk
             measure(f"after {done} more opens and closes of the settings window")
+        if opens:
+            totals, total = breakdown(pid, wine)
+            print_breakdown(f"{name} after {opens} more opens", totals, total,
+                            status_kb(pid, "RssAnon"))
     finally:
         program.kill()
 
