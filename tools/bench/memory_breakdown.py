@@ -226,7 +226,11 @@ def run_ostrel(scratch, name, floor_kb, toggles, opens, programs):
     try:
         main = wait_until(lambda: [w for w in windows_of_class("Tfrm_main")
                                    if w.title.endswith(CAPTION_TAIL)], "settings window")[0]
-        wait_until(lambda: start_step(main) >= START_STEP_DONE, "start step done")
+        # An older build marks only the first step; the rest of the start is given a moment.
+        try:
+            wait_until(lambda: start_step(main) >= START_STEP_DONE, "start step done", timeout=10)
+        except AssertionError:
+            time.sleep(3)
         pid = wait_until(lambda: linux_pid(exe), "Ostrel's Linux process")
         wine = main.pid
         hotkey = windows_of_class("GlimraHotKeyWindow")[0].hwnd
