@@ -57,17 +57,28 @@ void* PebOf(HANDLE process) {
 
 const char* GdiTypeName(unsigned type) {
     switch (type) {
-    case 0x01: return "dc";
-    case 0x04: return "region";
-    case 0x05: return "bitmap";
-    case 0x08: return "palette";
-    case 0x0a: return "font";
-    case 0x10: return "brush";
-    case 0x30: return "pen";
-    case 0x50: return "extpen";
-    case 0x21: return "metadc";
-    case 0x41: return "memdc";
-    default: return nullptr;
+    case 0x01:
+        return "dc";
+    case 0x04:
+        return "region";
+    case 0x05:
+        return "bitmap";
+    case 0x08:
+        return "palette";
+    case 0x0a:
+        return "font";
+    case 0x10:
+        return "brush";
+    case 0x30:
+        return "pen";
+    case 0x50:
+        return "extpen";
+    case 0x21:
+        return "metadc";
+    case 0x41:
+        return "memdc";
+    default:
+        return nullptr;
     }
 }
 
@@ -196,8 +207,7 @@ int Map(DWORD pid) {
             wchar_t name[MAX_PATH] = {};
             GetModuleInformation(process, modules[i], &mi, sizeof mi);
             GetModuleBaseNameW(process, modules[i], name, MAX_PATH);
-            std::printf("module %p %lx %s\n", mi.lpBaseOfDll, mi.SizeOfImage,
-                        Narrow(name).c_str());
+            std::printf("module %p %lx %s\n", mi.lpBaseOfDll, mi.SizeOfImage, Narrow(name).c_str());
         }
     }
     auto queryThread = reinterpret_cast<TNtQueryInformationThread>(reinterpret_cast<void*>(
@@ -219,9 +229,8 @@ int Map(DWORD pid) {
             void* start = nullptr;
             queryThread(thread, 9 /* ThreadQuerySetWin32StartAddress */, &start, sizeof start,
                         nullptr);
-            std::printf("stack %lu %p %p %p teb %p start %p\n", entry.th32ThreadID,
-                        deallocation, tib.StackLimit, tib.StackBase, static_cast<void*>(teb),
-                        start);
+            std::printf("stack %lu %p %p %p teb %p start %p\n", entry.th32ThreadID, deallocation,
+                        tib.StackLimit, tib.StackBase, static_cast<void*>(teb), start);
         }
         if (thread)
             CloseHandle(thread);
