@@ -59,14 +59,6 @@ struct TReporter {
 
 TReporter g_reporter;
 
-bool CopyWide(wchar_t* out, std::size_t size, const std::wstring& text) {
-    if (text.size() + 1 > size)
-        return false;
-    text.copy(out, text.size());
-    out[text.size()] = L'\0';
-    return true;
-}
-
 TCrashTime Now() noexcept {
     SYSTEMTIME now{};
     GetLocalTime(&now);
@@ -279,8 +271,8 @@ bool InstallCrashReport(const TCrashReportSetup& setup) {
     if (!folder.empty() && folder.back() != L'\\')
         folder += L'\\';
     if (folder.size() + kNameChars > kPathChars ||
-        !CopyWide(r.dumpPath, std::size(r.dumpPath), folder) ||
-        !CopyWide(r.logPath, kPathChars, Utf8ToWide(setup.logPath)))
+        !CopyWideToFixed(r.dumpPath, std::size(r.dumpPath), folder) ||
+        !CopyWideToFixed(r.logPath, kPathChars, Utf8ToWide(setup.logPath)))
         return false;
     r.folderLength = folder.size();
     TidyUp(setup);

@@ -27,4 +27,14 @@ inline std::string WideToUtf8(std::wstring_view wide) {
     return utf8;
 }
 
+// Into a fixed buffer made ready before it is needed (a crash may not allocate): the text and
+// its terminating zero, or false and nothing written when it does not fit.
+inline bool CopyWideToFixed(wchar_t* out, std::size_t size, std::wstring_view text) {
+    if (text.size() + 1 > size)
+        return false;
+    text.copy(out, text.size());
+    out[text.size()] = L'\0';
+    return true;
+}
+
 } // namespace glimra

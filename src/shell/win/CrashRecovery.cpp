@@ -32,20 +32,13 @@ struct TRestoreStart {
 
 TRestoreStart g_restore;
 
-bool CopyWide(wchar_t* out, std::size_t size, const std::wstring& text) {
-    if (text.size() + 1 > size)
-        return false;
-    text.copy(out, text.size());
-    out[text.size()] = L'\0';
-    return true;
-}
-
 void PrepareRestoreStart() {
     const std::wstring executable = Utf8ToWide(ExecutablePath());
-    g_restore.ready = CopyWide(g_restore.record, kPathChars, Utf8ToWide(HiddenRecordFilePath())) &&
-                      CopyWide(g_restore.executable, kPathChars, executable) &&
-                      CopyWide(g_restore.commandLine, std::size(g_restore.commandLine),
-                               L"\"" + executable + L"\" /restore-hidden");
+    g_restore.ready =
+        CopyWideToFixed(g_restore.record, kPathChars, Utf8ToWide(HiddenRecordFilePath())) &&
+        CopyWideToFixed(g_restore.executable, kPathChars, executable) &&
+        CopyWideToFixed(g_restore.commandLine, std::size(g_restore.commandLine),
+                        L"\"" + executable + L"\" /restore-hidden");
 }
 
 // Only when the crash came while windows were hidden: the record exists exactly then.
