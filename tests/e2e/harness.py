@@ -48,6 +48,23 @@ def windows_path(path):
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
 
 
+def linux_pid(exe):
+    """The Linux process of the Wine program started from exe: the one whose first argument is
+    that file, as the Linux path it was started with or as its Windows path (Z:, backslashes)."""
+    wanted = str(exe.resolve()).lower()
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            first = (entry / "cmdline").read_bytes().split(b"\x00", 1)[0]
+        except OSError:
+            continue
+        path = first.decode("utf-8", "replace").replace("\\", "/").lower()
+        if path.removeprefix("z:") == wanted:
+            return int(entry.name)
+    return None
+
+
 def wait_until(predicate, what, timeout=DEADLINE, interval=0.2):
     """Polls predicate until it returns something truthy and returns that; fails after timeout."""
     end = time.monotonic() + timeout

@@ -25,7 +25,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
-from harness import (BUILD_BIN, CAPTION_TAIL, DEADLINE, QUIET_CONFIG,  # noqa: E402
+from harness import (linux_pid, BUILD_BIN, CAPTION_TAIL, DEADLINE, QUIET_CONFIG,  # noqa: E402
                      TCM_SETCURFOCUS, TRAY_CALLBACK, TRIGGER_READY, WM_LBUTTONDBLCLK, Program,
                      click, control, controls_of, post_close, set_text, start_step, wait_until,
                      window_text, windows_of_class, windows_path, wprobe, write_options)
@@ -84,23 +84,6 @@ class Talker:
 
     def close(self):
         self.sock.close()
-
-
-def linux_pid(exe):
-    """The Linux process of the Wine program started from exe: the one whose first argument is
-    that file, as the Linux path it was started with or as its Windows path (Z:, backslashes)."""
-    wanted = str(exe.resolve()).lower()
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            first = (entry / "cmdline").read_bytes().split(b"\x00", 1)[0]
-        except OSError:
-            continue
-        path = first.decode("utf-8", "replace").replace("\\", "/").lower()
-        if path.removeprefix("z:") == wanted:
-            return int(entry.name)
-    return None
 
 
 def anonymous_kb(pid):

@@ -26,28 +26,13 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
-from harness import (BUILD_BIN, CAPTION_TAIL, QUIET_CONFIG, START_STEP_DONE,  # noqa: E402
+from harness import (linux_pid, BUILD_BIN, CAPTION_TAIL, QUIET_CONFIG, START_STEP_DONE,  # noqa: E402
                      TRAY_CALLBACK, WM_LBUTTONDBLCLK, Program, start_step, wait_until, wine_run,
                      windows_of_class, windows_path, write_options)
 
 PAGE = 4096
 WM_CLOSE = 0x10
 WM_HOTKEY = 0x312
-
-
-def linux_pid(exe):
-    wanted = str(exe.resolve()).lower()
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            first = (entry / "cmdline").read_bytes().split(b"\x00", 1)[0]
-        except OSError:
-            continue
-        path = first.decode("utf-8", "replace").replace("\\", "/").lower()
-        if path.removeprefix("z:") == wanted:
-            return int(entry.name)
-    return None
 
 
 def status_kb(pid, field):
