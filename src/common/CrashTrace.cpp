@@ -47,6 +47,22 @@ public:
         while (count > 0)
             Char(digits[--count]);
     }
+    // Year, month and day, then hour, minute and second, each field at its fixed width; the
+    // separators may be empty ("20261217-205501" or "2026-12-17 20:55:01").
+    void Moment(const TCrashTime& time, std::string_view dateMark, std::string_view middle,
+                std::string_view timeMark) noexcept {
+        Number(static_cast<std::uint64_t>(time.year), 4);
+        Text(dateMark);
+        Number(static_cast<std::uint64_t>(time.month), 2);
+        Text(dateMark);
+        Number(static_cast<std::uint64_t>(time.day), 2);
+        Text(middle);
+        Number(static_cast<std::uint64_t>(time.hour), 2);
+        Text(timeMark);
+        Number(static_cast<std::uint64_t>(time.minute), 2);
+        Text(timeMark);
+        Number(static_cast<std::uint64_t>(time.second), 2);
+    }
     // At least `digits` hex digits, more when the value needs them.
     void Hex(std::uint64_t value, int digits) noexcept {
         Text("0x");
@@ -106,13 +122,7 @@ std::size_t FormatCrashDumpName(char* out, std::size_t size, std::string_view pr
     TFixedWriter writer(out, size);
     writer.Text(program);
     writer.Text(kDumpInfix);
-    writer.Number(static_cast<std::uint64_t>(time.year), 4);
-    writer.Number(static_cast<std::uint64_t>(time.month), 2);
-    writer.Number(static_cast<std::uint64_t>(time.day), 2);
-    writer.Char('-');
-    writer.Number(static_cast<std::uint64_t>(time.hour), 2);
-    writer.Number(static_cast<std::uint64_t>(time.minute), 2);
-    writer.Number(static_cast<std::uint64_t>(time.second), 2);
+    writer.Moment(time, "", "-", "");
     writer.Char('-');
     writer.Number(processId, 1);
     writer.Text(kDumpExtension);
@@ -123,17 +133,7 @@ std::size_t FormatCrashLogLine(char* out, std::size_t size, std::string_view pro
                                const TCrashTime& time, std::uint32_t code, const TCrashPlace& place,
                                std::string_view dumpName) noexcept {
     TFixedWriter writer(out, size);
-    writer.Number(static_cast<std::uint64_t>(time.year), 4);
-    writer.Char('-');
-    writer.Number(static_cast<std::uint64_t>(time.month), 2);
-    writer.Char('-');
-    writer.Number(static_cast<std::uint64_t>(time.day), 2);
-    writer.Char(' ');
-    writer.Number(static_cast<std::uint64_t>(time.hour), 2);
-    writer.Char(':');
-    writer.Number(static_cast<std::uint64_t>(time.minute), 2);
-    writer.Char(':');
-    writer.Number(static_cast<std::uint64_t>(time.second), 2);
+    writer.Moment(time, "-", " ", ":");
     writer.Text("\tcrash\t");
     writer.Text(program);
     writer.Text(": exception ");
