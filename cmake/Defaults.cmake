@@ -14,6 +14,10 @@ if(WIN32 OR GLIMRA_PATH_FREE)
 endif()
 if(WIN32)
   add_link_options(-Wl,--no-insert-timestamp)
+  # Sections start on page boundaries in the file as in memory, so the loader can map the
+  # program instead of reading it: Wine reads a program whose sections are not page-aligned
+  # into private memory, all of it (code, tables, debug sections), for the life of the process.
+  add_link_options(-Wl,--file-alignment=4096)
 endif()
 
 function(glimra_defaults target)
@@ -37,6 +41,8 @@ function(glimra_test name)
   glimra_defaults(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} glimra_test_support gmock gtest_main)
   if(WIN32)
+    # Tests look into image lists with more of the library than the programs bind late.
+    target_link_libraries(${name} PRIVATE comctl32)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 120 LABELS windows)
   else()

@@ -41,8 +41,6 @@ struct TReporter {
     TMiniDumpWriteDump writeDump = nullptr;
     BOOL(WINAPI* symInitialize)(HANDLE, PCWSTR, BOOL) = nullptr;
     TCrashLastWords lastWords = nullptr;
-    HANDLE crashEvent = nullptr;
-    HANDLE doneEvent = nullptr;
     DWORD writerThread = 0;
     void* reserve = nullptr;
     volatile LONG entered = 0;
@@ -157,16 +155,34 @@ void WriteTrace() noexcept {
     WriteLogLine(dumped ? r.dumpName : "");
 }
 
-// The writer makes dbghelp ready for this process first, off the UI thread: a dbghelp that
-// meets the process only in the dump call (Wine's) reads every module's symbols there, which
-// takes half a minute under Wine; made ready here, the dump takes a few seconds.
-DWORD WINAPI WriterThread(void*) {
+// dbghelp is made ready for this process before the dump: a dbghelp that meets the process only
+// in the dump call (Wine's) reads every module's symbols there, which takes half a minute under
+// Wine; made ready first, the dump takes a few seconds.
+void WriteTraceWithDbghelpReady() noexcept {
     if (g_reporter.symInitialize)
         g_reporter.symInitialize(GetCurrentProcess(), nullptr, FALSE);
-    WaitForSingleObject(g_reporter.crashEvent, INFINITE);
     WriteTrace();
-    SetEvent(g_reporter.doneEvent);
+}
+
+DWORD WINAPI WriterThread(void*) {
+    WriteTraceWithDbghelpReady();
     return 0;
+}
+
+// The writer is started by the crash, not kept waiting from the start: a thread costs a resident
+// program memory all day (under Wine most of a megabyte) for a moment that may never come. It
+// starts suspended so that its id is known before it runs, for a crash inside the writer.
+HANDLE StartWriterThread() noexcept {
+    TReporter& r = g_reporter;
+    HANDLE thread = CreateThread(nullptr, kWriterStackBytes, &WriterThread, nullptr,
+                                 CREATE_SUSPENDED | STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                 &r.writerThread);
+    if (!thread) {
+        r.writerThread = 0;
+        return nullptr;
+    }
+    ResumeThread(thread);
+    return thread;
 }
 
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
@@ -188,12 +204,13 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
         VirtualFree(r.reserve, 0, MEM_RELEASE);
         r.reserve = nullptr;
     }
-    if (r.writerThread != 0 && self != r.writerThread) {
-        SetEvent(r.crashEvent);
-        if (WaitForSingleObject(r.doneEvent, kTraceWaitMs) != WAIT_OBJECT_0)
+    // The writer has a stack of its own: the crashed thread's may be used up. Without one (no
+    // thread could be started) the crashed thread writes what it can.
+    if (HANDLE writer = StartWriterThread()) {
+        if (WaitForSingleObject(writer, kTraceWaitMs) != WAIT_OBJECT_0)
             WriteLogLine("");
     } else {
-        WriteTrace();
+        WriteTraceWithDbghelpReady();
     }
     TerminateProcess(GetCurrentProcess(), code);
     return EXCEPTION_EXECUTE_HANDLER;
@@ -224,22 +241,6 @@ TMiniDumpWriteDump LoadMiniDumpWriter() {
         reinterpret_cast<void*>(GetProcAddress(dbghelp, "SymInitializeW")));
     return reinterpret_cast<TMiniDumpWriteDump>(
         reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")));
-}
-
-bool StartWriterThread() {
-    TReporter& r = g_reporter;
-    r.crashEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    r.doneEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!r.crashEvent || !r.doneEvent)
-        return false;
-    HANDLE thread = CreateThread(nullptr, kWriterStackBytes, &WriterThread, nullptr,
-                                 STACK_SIZE_PARAM_IS_A_RESERVATION, &r.writerThread);
-    if (!thread) {
-        r.writerThread = 0;
-        return false;
-    }
-    CloseHandle(thread); // it waits for the crash for the life of the process
-    return true;
 }
 
 // The old dumps and a log grown by crash lines are dealt with while all is well.
@@ -278,7 +279,7 @@ bool InstallCrashReport(const TCrashReportSetup& setup) {
     TidyUp(setup);
     r.writeDump = LoadMiniDumpWriter();
     r.reserve = VirtualAlloc(nullptr, kReserveBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-    return StartWriterThread() && r.writeDump != nullptr;
+    return r.writeDump != nullptr;
 }
 
 } // namespace glimra

@@ -3,14 +3,15 @@
 // overflow, a C++ exception that reaches std::terminate) leaves a minidump and one log line in
 // a folder, then the process ends. Everything it needs is made ready at start, because at crash
 // time the heap may be broken: the paths sit in fixed buffers, dbghelp.dll is loaded from the
-// system directory, a thread of its own waits to write the dump with a stack of its own (the
-// crashed thread's may be used up), and a reserve of memory is given back to the system first.
+// system directory, and a reserve of memory is given back to the system first. The dump is
+// written by a thread that the crash starts, with a stack of its own (the crashed thread's may
+// be used up).
 // A crash while the trace is written ends the process at once.
 #include <string>
 
 namespace glimra {
 
-// Runs on the reporter's thread once the trace is written, just before the process ends. It may
+// Runs on the writer's thread once the trace is written, just before the process ends. It may
 // not allocate, throw or wait long: the heap and the program's state may be broken.
 using TCrashLastWords = void (*)() noexcept;
 

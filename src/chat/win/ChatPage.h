@@ -52,6 +52,7 @@ public:
 
     // After the options load: the nick box shows the saved nick.
     void ShowOptions();
+    void ShowModel() override { ShowOptions(); }
 
     // For tests: where the page's rules stand.
     const TChatPageLogic* Logic() const noexcept { return logic_.get(); }

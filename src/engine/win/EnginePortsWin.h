@@ -50,14 +50,29 @@ private:
     std::unique_ptr<TWinEventHook> nameHook_;
 };
 
+// The master volume. The system's is opened when a hide first asks for it, not at start: the
+// audio stack starts threads and loads libraries of its own, which a program that waits all day
+// should not hold for a switch that may never be on.
 class TWinVolume : public TVolumePort {
 public:
-    explicit TWinVolume(TssVolumeController& controller) : controller_(controller) {}
-    std::optional<int> Volume() const override { return controller_.Volume(); }
-    void SetVolume(int volume) override { controller_.SetVolume(volume); }
+    TWinVolume() = default;
+    // A given controller; tests play a sound device of their own through it.
+    explicit TWinVolume(TssVolumeController& controller) : given_(&controller) {}
+    std::optional<int> Volume() const override { return Controller().Volume(); }
+    void SetVolume(int volume) override { Controller().SetVolume(volume); }
+    bool Opened() const noexcept { return given_ || opened_; }
 
 private:
-    TssVolumeController& controller_;
+    TssVolumeController& Controller() const {
+        if (given_)
+            return *given_;
+        if (!opened_)
+            opened_ = std::make_unique<TssVolumeController>();
+        return *opened_;
+    }
+
+    TssVolumeController* given_ = nullptr;
+    mutable std::unique_ptr<TssVolumeController> opened_;
 };
 
 class TWinHotKey : public THotKeyPort {

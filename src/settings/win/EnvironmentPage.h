@@ -20,6 +20,7 @@ public:
 
     // After a load: the box shows the model.
     void ShowOptions() { boxes_.Show(); }
+    void ShowModel() override { ShowOptions(); }
     // The autostart option changed (a click, or the load): the Run keys follow. Returns whether
     // autostart is on afterwards.
     bool AutostartChanged(bool registered);

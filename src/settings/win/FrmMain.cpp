@@ -45,7 +45,6 @@ Tfrm_main::Tfrm_main(TApplication& application, TOptionsModel& options, TSetting
     // first (another program, the system restoring a session) shows the window as designed.
     SetClientSizeCentred(kClientWidth, kClientHeight);
     SetCaption("Glimra v" + frame_.versionText + "   (-_-)/");
-    CreateControls();
     StartTimer.SetEnabled(true);
 }
 
@@ -53,10 +52,19 @@ Tfrm_main::~Tfrm_main() {
     RemovePropW(Handle(), kStartStepProperty);
 }
 
-void Tfrm_main::CreateControls() {
+// Whatever shows the window first (the tray, another program, the system restoring a session)
+// finds it built: the tabs, the pages with what the model holds, the frame's own controls. A
+// resident program whose settings are rarely opened holds none of them before that, nor the
+// common-controls library they need.
+void Tfrm_main::BuildControls() {
+    if (PageControl1)
+        return;
     PageControl1 = &Add<TTabControl>(kPageControl, TRect96{5, 5, 379, 683}, 20);
-    for (const auto& page : pages_)
-        page->Create(PageControl1->AddPage(page->Caption()).Host());
+    for (const auto& page : pages_) {
+        page->Build(PageControl1->AddPage(page->Caption()).Host());
+        if (options_.Loaded())
+            page->ShowModel();
+    }
     PageControl1->SetActivePage(0);
 
     Add<TLabel>(kBottomLabel, TRect96{7, 695}, "엽기, 깜찍 아이디어 프로그램 무한 제공!!");
@@ -64,6 +72,18 @@ void Tfrm_main::CreateControls() {
     label29.OnClick = [this] { frame_.openPage(frame_.homePage.address); };
     auto& exit = Add<TButton>(kBntExit, TRect96{298, 696, 82, 22}, "닫기");
     exit.OnClick = [this] { Close(); };
+}
+
+void Tfrm_main::ShowOptions() {
+    for (const auto& page : pages_)
+        if (page->Built())
+            page->ShowModel();
+}
+
+LRESULT Tfrm_main::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SHOWWINDOW && wParam)
+        BuildControls();
+    return TForm::HandleMessage(message, wParam, lParam);
 }
 
 void Tfrm_main::StartTimerTimer() {
@@ -78,7 +98,8 @@ void Tfrm_main::StartTimerTimer() {
 // the options, a save writes nothing and goes on (see SaveSettings).
 void Tfrm_main::SaveOptions() {
     for (const auto& page : pages_)
-        page->Closing();
+        if (page->Built())
+            page->Closing();
     SaveSettings(options_, {OptionsFilePath(), ProgramListFilePath(), TitleListFilePath()});
 }
 
@@ -91,6 +112,7 @@ void Tfrm_main::SaveAndHide() {
 }
 
 void Tfrm_main::OpenFromTray() {
+    BuildControls();
     BringToFront();
 }
 
@@ -98,7 +120,8 @@ void Tfrm_main::OpenFromTray() {
 // choice to close without saving.
 bool Tfrm_main::CloseQuery() {
     for (const auto& page : pages_)
-        page->UserClosing();
+        if (page->Built())
+            page->UserClosing();
     try {
         SaveOptions();
         return true;
@@ -132,7 +155,8 @@ bool Tfrm_main::AskCloseWithoutSaving(const TFileError& error) {
 // The pages remake their images; the window paints them anew.
 void Tfrm_main::DpiChanged() {
     for (const auto& page : pages_)
-        page->DpiChanged();
+        if (page->Built())
+            page->DpiChanged();
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 

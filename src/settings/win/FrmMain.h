@@ -1,7 +1,8 @@
 #pragma once
 // The settings window: a frame with a tab for each page it is given, the rule that every close
 // saves the options, and the start step's marks. It is created hidden at start and lives for the
-// whole run; the pages own their controls, the program around it owns the rest.
+// whole run; its controls are built when it is first shown. The pages own their controls, the
+// program around it owns the rest.
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,16 +46,19 @@ public:
 
     // Opens the window from the tray, or brings it to the front when it is already open.
     void OpenFromTray();
+    // The options are loaded: the pages built so far show them.
+    void ShowOptions();
     // The hide pass's close: saves, and hides the window whatever becomes of the save.
     void SaveAndHide();
 
 protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool CloseQuery() override;
     bool EndSessionQuery() override;
     void DpiChanged() override;
 
 private:
-    void CreateControls();
+    void BuildControls();
     void StartTimerTimer();
     void SaveOptions();
     bool AskCloseWithoutSaving(const TFileError& error);

@@ -32,6 +32,7 @@ public:
 
     // After a load: every control shows the model. Nothing the controls fire meanwhile goes back.
     void ShowOptions();
+    void ShowModel() override { ShowOptions(); }
     // The model's enabling of the chat radio buttons or of the program list's buttons changed.
     void ShowEnabling();
 

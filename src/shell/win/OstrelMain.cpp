@@ -76,6 +76,8 @@ private:
 
 int RunOstrel() {
     SetApplicationErrorHandler(&DropAndNote);
+    // The shell opens pages and programs through extensions that expect a COM thread.
+    const TComApartment com;
     TApplication application;
     const std::string config = ConfigFilePath();
     TOstrelProgram program(application, {ReadWebLinks(config), ReadUpdateSettings(config),

@@ -152,9 +152,7 @@ void TOstrelProgram::Finish() {
 void TOstrelProgram::LoadOptions() {
     TOptionsLoadHooks& hooks = *this;
     ApplyOptionValues(ReadOptionValues(OptionsFilePath(), ConfigFilePath()), options_, hooks);
-    optionsPage_->ShowOptions();
-    environmentPage_->ShowOptions();
-    chatPage_->ShowOptions();
+    frm_main_->ShowOptions();
 }
 
 // A list file that is missing, damaged or unreadable gives an empty list; the start goes on.
@@ -178,7 +176,7 @@ bool TOstrelProgram::AutostartChanged(bool registered) {
 }
 
 void TOstrelProgram::EnablingChanged() {
-    if (optionsPage_)
+    if (optionsPage_ && optionsPage_->Built())
         optionsPage_->ShowEnabling();
 }
 

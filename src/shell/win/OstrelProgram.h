@@ -13,7 +13,6 @@
 #include "engine/Watchers.h"
 #include "engine/win/EnginePortsWin.h"
 #include "platform/SysHotKey.h"
-#include "platform/VolumeController.h"
 #include "platform/WinList.h"
 #include "platform/Window.h"
 #include "settings/Options.h"
@@ -91,11 +90,10 @@ private:
     TEngineWindow engineWindow_;
     TWinList WinList;
     TSysHotKey SysHotKey;
-    TssVolumeController VolumeController;
     TWinDesktop desktop_{WinList};
     TWinWindowWatch windowWatch_{WinList};
     TWinHotKey hotKeyPort_{SysHotKey};
-    TWinVolume volumePort_{VolumeController};
+    TWinVolume volumePort_;
     TTimer NewWinDetectTimer;
     TTimer MouseDetectTimer;
     TTimer HotKeyRetryTimer;

@@ -19,14 +19,20 @@ TEST(TriggerSound, HideSilencesTheMasterVolumeAndShowBringsItBack) {
     TFakeShellHost shell(events);
     TFakeHotKey hotKey;
     TssVolumeController controller;
-    TWinVolume volume(controller);
+    TWinVolume volume; // the system's, opened by the first hide that needs it
     TEngineOptions options;
-    options.Check_sound = true;
     TTrigger trigger(options, desktop, volume, shell, hotKey);
 
+    // With the switch off, hides and shows never open the audio stack.
+    trigger.SysHotKeyHotKey();
+    trigger.SysHotKeyHotKey();
+    EXPECT_FALSE(volume.Opened());
+
+    options.Check_sound = true;
     controller.SetVolume(60);
     ASSERT_EQ(controller.Volume(), 60) << controller.BackendName();
     trigger.SysHotKeyHotKey();
+    EXPECT_TRUE(volume.Opened());
     EXPECT_EQ(controller.Volume(), 0);
     trigger.SysHotKeyHotKey();
     EXPECT_EQ(controller.Volume(), 60);

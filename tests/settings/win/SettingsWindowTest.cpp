@@ -93,12 +93,17 @@ TEST_F(SettingsWindow, AnEndOfSessionBeforeTheStartStepWritesNothing) {
 }
 
 // Whatever shows the window first, it shows the designed window: its client size, centred in
-// the work area, with a close and a minimise box only.
+// the work area, with a close and a minimise box only, and its controls, built by that first show.
 TEST_F(SettingsWindow, HasItsDesignedSizePlaceAndButtonsFromItsCreation) {
     Tfrm_main& window = CreateSettingsWindow();
     const HWND handle = Handle();
     ASSERT_TRUE(handle);
+    // Nothing of the pages is built before the window is first shown...
+    EXPECT_EQ(FindWindowExW(handle, nullptr, nullptr, nullptr), nullptr);
     ShowWindow(handle, SW_SHOWNORMAL); // as another program would, before any open from the tray
+    // ...and whatever shows it finds the tabs and the close button.
+    EXPECT_NE(FindWindowExW(handle, nullptr, L"SysTabControl32", nullptr), nullptr);
+    EXPECT_NE(FindWindowExW(handle, nullptr, L"Button", L"\uB2EB\uAE30"), nullptr); // "닫기"
 
     RECT client{};
     GetClientRect(handle, &client);
