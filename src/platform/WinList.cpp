@@ -35,6 +35,16 @@ bool StylePasses(HWND window) {
     return PassesTaskbarTest(static_cast<std::uint32_t>(GetWindowLongPtrW(window, GWL_STYLE)));
 }
 
+// The rest of the taskbar's test, for a window known to have a title.
+bool IsListedTitledWindow(HWND window) {
+    if (GetWindow(window, GW_OWNER) != nullptr)
+        return false;
+    if (StylePasses(window))
+        return true;
+    HWND popup = GetLastActivePopup(window);
+    return popup != nullptr && IsWindow(popup) && StylePasses(popup);
+}
+
 BOOL CALLBACK CollectTopLevel(HWND window, LPARAM param) {
     reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
     return TRUE;
@@ -49,12 +59,7 @@ bool PassesTaskbarTest(std::uint32_t style) noexcept {
 }
 
 bool IsListedWindow(HWND window) {
-    if (!HasTitle(window) || GetWindow(window, GW_OWNER) != nullptr)
-        return false;
-    if (StylePasses(window))
-        return true;
-    HWND popup = GetLastActivePopup(window);
-    return popup != nullptr && IsWindow(popup) && StylePasses(popup);
+    return HasTitle(window) && IsListedTitledWindow(window);
 }
 
 std::vector<HWND> TopLevelWindows() {
@@ -71,14 +76,17 @@ void TWinList::Refresh() {
     for (HWND window : TopLevelWindows()) {
         if (static_cast<int>(entries.size()) >= MaxWindows)
             break;
-        if (!IsListedWindow(window))
+        // Each question about another program's window is a round trip to the system (to the
+        // wineserver under Wine): the title is read once, for the test and the entry.
+        std::string title = WindowTitle(window);
+        if (title.empty() || !IsListedTitledWindow(window))
             continue;
         const DWORD processId = WindowProcessId(reinterpret_cast<WindowHandle>(window));
         TWindowEntry entry;
         entry.handle = reinterpret_cast<WindowHandle>(window);
         entry.className = WindowClass(window);
         entry.exeName = processNames_.ExeName(processId);
-        entry.title = WindowTitle(window);
+        entry.title = std::move(title);
         entries.push_back(std::move(entry));
         processIds.push_back(processId);
     }

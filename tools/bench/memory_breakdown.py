@@ -137,6 +137,19 @@ def objects(wine_pid):
     return probe("objects", wine_pid).strip()
 
 
+def object_counts(line):
+    """(GDI objects, windows) from a line of ProcessProbe objects."""
+    fields = line.split()
+    return int(fields[fields.index("gdi-table") + 1]), int(fields[fields.index("windows") + 1])
+
+
+# The goals, against the floor in the same run: hidden with the settings window never opened,
+# and after one open and close; a GDI count may move by Wine's own caches, a leak goes past it.
+GOAL_HIDDEN_MB = 2.0
+GOAL_OPENED_MB = 3.0
+GDI_MARGIN = 2
+
+
 def wine_pid_of(cls, linux):
     """Wine's id of the process that owns a window of that class (one copy runs)."""
     found = windows_of_class(cls)
@@ -162,8 +175,9 @@ def main():
         print(f"floor TrayFloor: RssAnon {floor_kb / 1024:.2f} MB; {objects(floor_wine)}")
         totals, total = breakdown(floor_pid, floor_wine)
         print_breakdown("floor TrayFloor", totals, total, floor_kb)
+        flat = True
         for name in names:
-            run_ostrel(scratch, name, floor_kb, toggles, opens, programs)
+            flat = run_ostrel(scratch, name, floor_kb, toggles, opens, programs) and flat
     finally:
         for program in programs:
             program.kill()
@@ -171,6 +185,7 @@ def main():
             print(f"scratch kept: {scratch}")
         else:
             shutil.rmtree(scratch, ignore_errors=True)
+    return 0 if flat else 1
 
 
 TARGETS = (("msnmsgr.exe", "IMWindowClass", "chat 1"), ("iexplore.exe", "IEFrame", "news - browser"))
@@ -222,18 +237,24 @@ def run_ostrel(scratch, name, floor_kb, toggles, opens, programs):
         tray = windows_of_class("TGlimraTrayIconHost")[0].hwnd
 
         def measure(title):
+            """Prints the figures; returns (MB over the floor, (GDI objects, windows))."""
             time.sleep(3)
             if not program.running():
                 raise SystemExit(f"{name} ended with {program.proc.returncode} before: {title}")
             kb = status_kb(pid, "RssAnon")
+            line = objects(wine)
             print(f"{name} {title}: RssAnon {kb / 1024:.2f} MB, floor + "
-                  f"{(kb - floor_kb) / 1024:.2f} MB; {objects(wine)}")
-            return kb
+                  f"{(kb - floor_kb) / 1024:.2f} MB; {line}")
+            return (kb - floor_kb) / 1024, object_counts(line)
+
+        def goal(what, over, limit):
+            print(f"goal: {what} <= floor + {limit:.0f} MB: "
+                  f"{'met' if over <= limit else 'NOT met'} (floor + {over:.2f} MB)")
 
         print(f"== {name}")
         measure("started, windows shown")
         probe("posts", 300, 1, hex(hotkey), hex(WM_HOTKEY), 0, 0)
-        measure("windows hidden, settings never opened")
+        hidden_over, _ = measure("windows hidden, settings never opened")
         totals, total = breakdown(pid, wine)
         print_breakdown(f"{name} hidden, settings never opened", totals, total,
                         status_kb(pid, "RssAnon"))
@@ -241,7 +262,8 @@ def run_ostrel(scratch, name, floor_kb, toggles, opens, programs):
         probe("posts", 1500, 1, hex(tray), hex(TRAY_CALLBACK), 1, WM_LBUTTONDBLCLK,
               hex(main.hwnd), hex(WM_CLOSE), 0, 0)
         probe("posts", 300, 1, hex(hotkey), hex(WM_HOTKEY), 0, 0)
-        measure("windows hidden, settings opened once and closed")
+        opened_over, warm = measure("windows hidden, settings opened once and closed")
+        counts = warm
         totals, total = breakdown(pid, wine)
         print_breakdown(f"{name} hidden, settings opened once", totals, total,
                         status_kb(pid, "RssAnon"))
@@ -253,21 +275,27 @@ def run_ostrel(scratch, name, floor_kb, toggles, opens, programs):
             probe("posts", 150, chunk, hex(hotkey), hex(WM_HOTKEY), 0, 0)
             done += chunk
             if done % 200 == 0 or done == toggles:
-                measure(f"after {done} more hide/show toggles")
+                _, counts = measure(f"after {done} more hide/show toggles")
         done = 0
         while done < opens:
             chunk = min(25, opens - done)
             probe("posts", 400, chunk, hex(tray), hex(TRAY_CALLBACK), 1, WM_LBUTTONDBLCLK,
                   hex(main.hwnd), hex(WM_CLOSE), 0, 0)
             done += chunk
-            measure(f"after {done} more opens and closes of the settings window")
+            _, counts = measure(f"after {done} more opens and closes of the settings window")
         if opens:
             totals, total = breakdown(pid, wine)
             print_breakdown(f"{name} after {opens} more opens", totals, total,
                             status_kb(pid, "RssAnon"))
+        goal(f"{name} hidden, settings window never opened", hidden_over, GOAL_HIDDEN_MB)
+        goal(f"{name} hidden, settings window opened once", opened_over, GOAL_OPENED_MB)
+        flat = counts[0] <= warm[0] + GDI_MARGIN and counts[1] == warm[1]
+        print(f"objects over {toggles} toggles and {opens} opens after the first: GDI {warm[0]} -> "
+              f"{counts[0]}, windows {warm[1]} -> {counts[1]}: {'flat' if flat else 'GREW'}")
+        return flat
     finally:
         program.kill()
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

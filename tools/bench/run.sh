@@ -3,9 +3,11 @@
 # against its floor, the chat display's appends against a bare rich edit, a burst of chat lines
 # from a server against the same lines in one redraw, Ostrel's CPU time while the windows are
 # hidden against its floor, how soon the watcher puts chat windows down, Ostrel's memory and
-# start-to-tray time against a one-window tray program, the update run against curl, Ostrel's
-# memory with the chat page joined before and after 5000 lines; then, natively, the chat
-# server's relay against a bare broadcast and its memory per idle client.
+# start-to-tray time against a one-window tray program, where Ostrel's memory goes and whether
+# its GDI objects and windows stay as many over 1000 hides and shows and 100 opens of the
+# settings window, the update run against curl, Ostrel's memory with the chat page joined before
+# and after 5000 lines; then, natively, the chat server's relay against a bare broadcast and its
+# memory per idle client. Ends with status 1 when the object counts grew.
 #   tools/bench/run.sh [rounds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -41,14 +43,16 @@ cp "$bin/WatchLatency.exe" "$work/latency/msnmsgr.exe"
 export GLIMRA_DATA_DIR
 GLIMRA_DATA_DIR="$(winepath -w "$work/data")"
 
-echo "== start to tray: from CreateProcess until the program first waits for input, icon added"
+echo "== start to tray: from CreateProcess until the tray icon is up and the program first waits"
+echo "   for input; for Ostrel also until its options are loaded and its trigger key is bound"
 echo "   (min median max of $rounds starts, ms)"
-ostrel_start=$(wine "$bin/StartToTray.exe" "$rounds" "$(winepath -w "$work/Ostrel.exe")")
+ostrel_start=$(wine "$bin/StartToTray.exe" "$rounds" --ready Tfrm_main GlimraStartStep \
+  "$(winepath -w "$work/Ostrel.exe")")
 floor_start=$(wine "$bin/StartToTray.exe" "$rounds" "$(winepath -w "$work/TrayFloor.exe")" 60)
 echo "Ostrel          $ostrel_start"
 echo "floor TrayFloor $floor_start"
-awk -v o="$ostrel_start" -v f="$floor_start" \
-  'BEGIN { split(o, a, " "); split(f, b, " "); printf "ratio of medians: %.2f\n", a[2] / b[2] }'
+awk -v o="$ostrel_start" -v f="$floor_start" 'BEGIN { split(o, a, " "); split(f, b, " ");
+  r = a[2] / b[2]; printf "ratio of medians: %.2f (goal <= 1.3: %s)\n", r, (r <= 1.3 ? "met" : "NOT met") }'
 
 pids=()
 wine "$work/apps/msnmsgr.exe" --window --class IMWindowClass --title "chat 1" \
@@ -116,13 +120,24 @@ program_pids=$(pgrep -x 'WatchFloor.exe')
 floor=$(measure "floor: the same hooks" 30)
 echo "$floor"
 wait "$floor_launcher" || true
-wine "$bin/WatchFloor.exe" 33 80 & floor_launcher=$!
+wine "$bin/WatchFloor.exe" 63 80 & floor_launcher=$!
 sleep 2
 program_pids=$(pgrep -x 'WatchFloor.exe')
-measure "floor: hooks + 80 ms timer" 30
+timer_floor=$(measure "floor: hooks + 80 ms timer" 60)
+echo "$timer_floor"
 wait "$floor_launcher" || true
-echo "$hidden" | awk '{ printf "goal: Ostrel <= 0.3 %% of one core while hidden: %s (%.2f %%)\n", ($3 <= 0.3 ? "met" : "NOT met"), $3 }'
+# A floor that rounds to nothing in clock ticks is taken as one tick over the minute.
+program_share() { sed -E 's/.* program ([0-9.]+) %.*/\1/'; }
+awk -v o="$(echo "$hidden" | program_share)" -v f="$(echo "$timer_floor" | program_share)" \
+  -v tick="$(awk -v hz="$hz" 'BEGIN { print 100 / (60 * hz) }')" 'BEGIN { if (f < tick) f = tick;
+  r = o / f; printf "goal: Ostrel hidden <= 1.5 x hooks + 80 ms timer: %s (%.2f %% against %.2f %%, %.2f x)\n",
+  (r <= 1.5 ? "met" : "NOT met"), o, f, r }'
 kill "${pids[@]}" 2>/dev/null || true
+
+echo "== memory and objects: Ostrel against TrayFloor, hidden, after one open of the settings"
+echo "   window, over 1000 hides and shows and 100 opens; where the anonymous memory goes"
+objects_status=0
+BUILD_BIN="$bin" python3 tools/bench/memory_breakdown.py 1000 100 Ostrel.exe || objects_status=$?
 
 echo "== update run against curl: the same 50 MB file from one loopback server"
 BUILD_BIN="$bin" python3 tools/bench/update_throughput.py "$rounds"
@@ -136,3 +151,4 @@ echo "== chat server (native)"
 cmake --preset native >/dev/null
 cmake --build --preset native >/dev/null
 tools/bench/chat_server.sh "$rounds"
+[ "$objects_status" = 0 ] || { echo "Ostrel's GDI objects or windows grew (see above)" >&2; exit 1; }
