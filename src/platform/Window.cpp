@@ -363,8 +363,16 @@ void TTimer::ApplyToSystem() {
 
 void TTimer::Fire() {
     // A WM_TIMER already queued when the timer was switched off is not an event.
-    if (!enabled_ || !onTimer_)
+    if (!enabled_ || !onTimer_) {
+        // Its handler switched it off and is still running a message loop of its own (a modal
+        // notice): the system timer goes now, not when that loop ends, or its ticks would wake
+        // the thread for nothing all the while (a 1 ms timer: a hundred times a second).
+        if (!enabled_ && firing_) {
+            KillTimer(owner_.Handle(), id_);
+            systemEnabled_ = false;
+        }
         return;
+    }
     // A handler that switches its timer off while it runs and on again at its end leaves the
     // system timer as it was: the same events, without two system calls on every tick.
     struct TFiring {
