@@ -27,7 +27,7 @@ namespace {
 constexpr int kBrowserProcesses = 40; // one frame each: the targets
 constexpr int kOtherProcesses = 10;
 constexpr int kWindowsPerOtherProcess = 4;
-constexpr double kGoal = 2.0;
+constexpr double kGoal = 1.3;
 
 class TQuietShellHost : public TShellHostPort {
 public:
@@ -185,7 +185,8 @@ int Run(int rounds) {
     std::printf("(c) engine pass, first after the start:     %8.2f ms\n", c);
     std::printf("    pass (a) returned after:                %8.2f ms\n", Median(engineCall));
     std::printf("    of which building the window list:      %8.2f ms\n", Median(listOnly));
-    std::printf("ratio a/b: %.2f (goal <= %.1f)   ratio c/b: %.2f\n", a / b, kGoal, c / b);
+    std::printf("ratio a/b: %.2f (goal <= %.1f: %s)   ratio c/b: %.2f\n", a / b, kGoal,
+                a / b <= kGoal ? "met" : "NOT met", c / b);
     helpers.clear();
     return a / b <= kGoal ? 0 : 3;
 }
