@@ -110,8 +110,13 @@ int TWindow::Dpi() const {
     return dpi > 0 ? dpi : SystemDpi();
 }
 
+// A top-level window's fonts are made when something on it first asks for them: the windows
+// that never show text (the tray host, the engine's and the hotkey's) make none, and a start
+// does not look for the face among the system's fonts before the first text is drawn.
 HFONT TWindow::Font(TFontStyle style) const {
     const TWindow& root = Root();
+    if (!root.fonts_ && root.dpi_ > 0)
+        root.fonts_ = MakeFonts(root.dpi_);
     if (!root.fonts_)
         return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     switch (style) {
@@ -125,14 +130,21 @@ HFONT TWindow::Font(TFontStyle style) const {
     return root.fonts_->normal.get();
 }
 
-void TWindow::TakeDpi(int dpi) {
-    dpi_ = dpi;
+std::unique_ptr<TWindow::TFonts> TWindow::MakeFonts(int dpi) {
     auto fonts = std::make_unique<TFonts>();
     fonts->normal.reset(CreateFormFont(dpi, TFontStyle::kNormal));
     fonts->bold.reset(CreateFormFont(dpi, TFontStyle::kBold));
     fonts->link.reset(CreateFormFont(dpi, TFontStyle::kLink));
-    // The controls still hold the old fonts until they are laid out again.
-    std::swap(fonts_, fonts);
+    return fonts;
+}
+
+void TWindow::TakeDpi(int dpi) {
+    dpi_ = dpi;
+    // Fonts already made are made again at the new DPI; the controls still hold the old ones
+    // until they are laid out again.
+    std::unique_ptr<TFonts> old = std::move(fonts_);
+    if (old)
+        fonts_ = MakeFonts(dpi);
     LayoutControls();
 }
 

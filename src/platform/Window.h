@@ -84,10 +84,11 @@ private:
     void OnDpiChanged(int dpi, const RECT& suggested);
 
     struct TFonts;
+    static std::unique_ptr<TFonts> MakeFonts(int dpi);
     HWND handle_ = nullptr;
     TWindow* parentWindow_ = nullptr;
     int dpi_ = 0;
-    std::unique_ptr<TFonts> fonts_;
+    mutable std::unique_ptr<TFonts> fonts_; // made when first asked for (see Font)
     std::map<UINT_PTR, TTimer*> timers_;
     std::vector<std::unique_ptr<TControl>> controls_;
 };

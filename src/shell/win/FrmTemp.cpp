@@ -43,7 +43,6 @@ Tfrm_temp::Tfrm_temp(HWND applicationWindow, TOptionsModel& options)
     RxTrayIcon.SetPopupMenu(PopupMenu.get());
     RxTrayIcon.OnMenuCommand = [this](UINT id) { PopupMenuCommand(id); };
     RxTrayIcon.SetActive(true);
-    SetUpPostUpdateNotice();
     StartTimer.SetEnabled(true);
 }
 
@@ -85,10 +84,13 @@ void Tfrm_temp::SetUpPostUpdateNotice() {
     popUp.ScrollSpeed = 9;
 }
 
-// A tray host already gone (the program is ending) shows nothing.
+// A tray host already gone (the program is ending) shows nothing. The notice is dressed when it
+// is shown: its fonts need the system's font list searched, which a start does not wait for.
 void Tfrm_temp::ShowPostUpdateNotice() {
-    if (Handle())
-        MSNPopUp1.ShowPopUp();
+    if (!Handle())
+        return;
+    SetUpPostUpdateNotice();
+    MSNPopUp1.ShowPopUp();
 }
 
 void Tfrm_temp::ShowHotKeyEnabled() {
