@@ -20,7 +20,7 @@ function(glimra_delay_loaded name)
 endfunction()
 
 if(WIN32)
-  foreach(name comctl32 comdlg32 wininet)
+  foreach(name comctl32 comdlg32 wininet ws2_32 winmm msimg32)
     glimra_delay_loaded(${name})
   endforeach()
 endif()
