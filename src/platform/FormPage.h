@@ -18,18 +18,9 @@ public:
     virtual std::string Caption() const = 0;
     // Builds the page's controls on host, which the form owns and places; called once.
     virtual void Create(TWindow& host) = 0;
-    // The form builds a page when it is first shown, not before: a resident program whose
-    // settings are rarely opened then holds none of their controls and pictures.
-    void Build(TWindow& host) {
-        if (built_)
-            return;
-        built_ = true;
-        Create(host);
-    }
-    bool Built() const { return built_; }
     // Shows what the model holds in the controls: once the options are loaded, and when the
-    // page is built after that.
-    virtual void ShowModel() {}
+    // page is built after that (the form builds its pages when it is first shown).
+    virtual void ShowOptions() {}
     // The form's DPI changed: the controls are placed again already; the page remakes what it
     // drew or loaded at the old DPI (images, icons).
     virtual void DpiChanged() {}
@@ -39,9 +30,6 @@ public:
     // Every close, save or hide of the form, the user's or not: the page writes back into its
     // model what only its controls hold, before the form saves. Nobody is asked anything here.
     virtual void Closing() {}
-
-private:
-    bool built_ = false;
 };
 
 } // namespace glimra

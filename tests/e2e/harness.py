@@ -27,6 +27,9 @@ CAPTION_TAIL = "   (-_-)/"
 # The tray icon's callback message to its host window, and the click it reports.
 TRAY_CALLBACK = 0x8001  # WM_APP + 1
 WM_LBUTTONDBLCLK = 0x203
+# What the trigger key sends Ostrel's hotkey window, and a window's close.
+WM_HOTKEY = 0x312
+WM_CLOSE = 0x10
 
 # Config.ini of an install folder: no usage ping, so that no test reaches out of the machine.
 QUIET_CONFIG = b"[update]\r\nCounterHost=\r\n"
@@ -184,6 +187,23 @@ def wine_run(program, *args, timeout=60):
         out.seek(0)
         err.seek(0)
         return subprocess.CompletedProcess(proc.args, code, out.read(), err.read())
+
+
+def process_probe(*args):
+    """The output of tools/bench/ProcessProbe.exe (objects, map or posts; see its source)."""
+    result = wine_run(BUILD_BIN / "ProcessProbe.exe", *[str(a) for a in args])
+    return result.stdout.decode("utf-8", "replace")
+
+
+def object_counts(pid):
+    """(GDI objects, windows, {window class: count}) of a process, and ProcessProbe's line."""
+    line = process_probe("objects", pid).strip()
+    gdi = re.search(r"gdi-table (\d+)", line)
+    windows = re.search(r"\| windows (\d+)([^|]*)", line)
+    if not gdi or not windows:
+        raise AssertionError(f"ProcessProbe objects: {line!r}")
+    classes = {name: int(n) for name, n in re.findall(r"(\S+):(\d+)", windows.group(2))}
+    return int(gdi.group(1)), int(windows.group(1)), classes, line
 
 
 def wprobe_run(*args, timeout=60):

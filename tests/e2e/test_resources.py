@@ -4,15 +4,13 @@ windows that stay as many over repeated hides, shows, opens and closes. Under Wi
 GetGuiResources answers 0, so GDI objects are counted in the process's GDI handle table and
 USER objects as its windows (see ProcessProbe.cpp)."""
 
-import re
 import time
 import unittest
 
-from harness import (BUILD_BIN, TRAY_CALLBACK, WM_LBUTTONDBLCLK, OstrelTestCase, wait_until,
-                     window_states, windows_of_class, wine_run)
+from harness import (BUILD_BIN, TRAY_CALLBACK, WM_CLOSE, WM_HOTKEY, WM_LBUTTONDBLCLK,
+                     OstrelTestCase, object_counts, process_probe, wait_until, window_states,
+                     windows_of_class)
 
-WM_CLOSE = 0x10
-WM_HOTKEY = 0x312
 TARGETS = [("msnmsgr.exe", "IMWindowClass", "chat-resources"),
            ("iexplore.exe", "IEFrame", "news - resources")]
 # A hide takes under a second here even on a busy machine; an open builds and paints the
@@ -24,31 +22,20 @@ OPEN_GAP_MS = 400
 GDI_MARGIN = 2
 
 
-def probe(*args):
-    result = wine_run(BUILD_BIN / "ProcessProbe.exe", *[str(a) for a in args])
-    return result.stdout.decode("utf-8", "replace")
-
-
 def counts(pid):
     """(GDI objects, windows, {window class: count}) of the process."""
-    line = probe("objects", pid)
-    gdi = re.search(r"gdi-table (\d+)", line)
-    windows = re.search(r"\| windows (\d+)([^|]*)", line)
-    if not gdi or not windows:
-        raise AssertionError(f"ProcessProbe objects: {line!r}")
-    classes = dict((name, int(n)) for name, n in re.findall(r"(\S+):(\d+)", windows.group(2)))
-    return int(gdi.group(1)), int(windows.group(1)), classes
+    return object_counts(pid)[:3]
 
 
 def threads(pid):
-    return [l for l in probe("map", pid).splitlines() if l.startswith("stack ")]
+    return [l for l in process_probe("map", pid).splitlines() if l.startswith("stack ")]
 
 
 class ResourcesTest(OstrelTestCase):
     def setUp(self):
         super().setUp()
-        for exe in ("ProcessProbe.exe",):
-            self.assertTrue((BUILD_BIN / exe).is_file(), f"no {exe} in {BUILD_BIN}")
+        probe = BUILD_BIN / "ProcessProbe.exe"
+        self.assertTrue(probe.is_file(), f"no {probe}")
         self.targets = [self.open_window(*target)[1] for target in TARGETS]
         self.program = self.start_ostrel()
         self.pid = self.program.main_window.pid
@@ -57,14 +44,14 @@ class ResourcesTest(OstrelTestCase):
 
     def toggle(self, times):
         """Hides and shows through the trigger key's message, times in all, ending shown."""
-        probe("posts", TOGGLE_GAP_MS, times, hex(self.hotkey), hex(WM_HOTKEY), 0, 0)
+        process_probe("posts", TOGGLE_GAP_MS, times, hex(self.hotkey), hex(WM_HOTKEY), 0, 0)
         wait_until(lambda: all(s.visible for s in window_states(self.targets).values()),
                    "the targets shown again")
         time.sleep(1)  # the last show's pass runs to its end
 
     def open_and_close(self, times):
         main = hex(self.program.main_window.hwnd)
-        probe("posts", OPEN_GAP_MS, times, hex(self.tray), hex(TRAY_CALLBACK), 1,
+        process_probe("posts", OPEN_GAP_MS, times, hex(self.tray), hex(TRAY_CALLBACK), 1,
               WM_LBUTTONDBLCLK, main, hex(WM_CLOSE), 0, 0)
         wait_until(lambda: not any(w.visible for w in windows_of_class("Tfrm_main")),
                    "settings window closed")

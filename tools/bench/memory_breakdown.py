@@ -17,7 +17,6 @@ import collections
 import os
 import shutil
 import struct
-import subprocess
 import sys
 import tempfile
 import time
@@ -27,12 +26,11 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
 from harness import (linux_pid, BUILD_BIN, CAPTION_TAIL, QUIET_CONFIG, START_STEP_DONE,  # noqa: E402
-                     TRAY_CALLBACK, WM_LBUTTONDBLCLK, Program, start_step, wait_until, wine_run,
-                     windows_of_class, windows_path, write_options)
+                     TRAY_CALLBACK, WM_CLOSE, WM_HOTKEY, WM_LBUTTONDBLCLK, Program, object_counts,
+                     process_probe as probe, start_step, wait_until, windows_of_class,
+                     windows_path, write_options)
 
 PAGE = 4096
-WM_CLOSE = 0x10
-WM_HOTKEY = 0x312
 
 
 def status_kb(pid, field):
@@ -40,11 +38,6 @@ def status_kb(pid, field):
         if line.startswith(field + ":"):
             return int(line.split()[1])
     return 0
-
-
-def probe(*args):
-    result = wine_run(BUILD_BIN / "ProcessProbe.exe", *[str(a) for a in args])
-    return result.stdout.decode("utf-8", "replace")
 
 
 def anonymous_pages(pid):
@@ -133,16 +126,6 @@ def print_breakdown(title, totals, total, rss_anon_kb):
     print(f"   {rest / 2**20:7.2f} MB  (others below 16 KB each)")
 
 
-def objects(wine_pid):
-    return probe("objects", wine_pid).strip()
-
-
-def object_counts(line):
-    """(GDI objects, windows) from a line of ProcessProbe objects."""
-    fields = line.split()
-    return int(fields[fields.index("gdi-table") + 1]), int(fields[fields.index("windows") + 1])
-
-
 # The goals, against the floor in the same run: hidden with the settings window never opened,
 # and after one open and close; a GDI count may move by Wine's own caches, a leak goes past it.
 GOAL_HIDDEN_MB = 2.0
@@ -150,7 +133,7 @@ GOAL_OPENED_MB = 3.0
 GDI_MARGIN = 2
 
 
-def wine_pid_of(cls, linux):
+def wine_pid_of(cls):
     """Wine's id of the process that owns a window of that class (one copy runs)."""
     found = windows_of_class(cls)
     return found[0].pid if found else None
@@ -170,9 +153,9 @@ def main():
         programs.append(floor)
         floor_pid = wait_until(lambda: linux_pid(floor_exe), "TrayFloor running")
         time.sleep(3)
-        floor_wine = wine_pid_of("TrayFloor", floor_pid)
+        floor_wine = wine_pid_of("TrayFloor")
         floor_kb = status_kb(floor_pid, "RssAnon")
-        print(f"floor TrayFloor: RssAnon {floor_kb / 1024:.2f} MB; {objects(floor_wine)}")
+        print(f"floor TrayFloor: RssAnon {floor_kb / 1024:.2f} MB; {object_counts(floor_wine)[3]}")
         totals, total = breakdown(floor_pid, floor_wine)
         print_breakdown("floor TrayFloor", totals, total, floor_kb)
         flat = True
@@ -242,10 +225,10 @@ def run_ostrel(scratch, name, floor_kb, toggles, opens, programs):
             if not program.running():
                 raise SystemExit(f"{name} ended with {program.proc.returncode} before: {title}")
             kb = status_kb(pid, "RssAnon")
-            line = objects(wine)
+            gdi, windows, _, line = object_counts(wine)
             print(f"{name} {title}: RssAnon {kb / 1024:.2f} MB, floor + "
                   f"{(kb - floor_kb) / 1024:.2f} MB; {line}")
-            return (kb - floor_kb) / 1024, object_counts(line)
+            return (kb - floor_kb) / 1024, (gdi, windows)
 
         def goal(what, over, limit):
             print(f"goal: {what} <= floor + {limit:.0f} MB: "

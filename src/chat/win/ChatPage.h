@@ -51,8 +51,7 @@ public:
     void Closing() override;
 
     // After the options load: the nick box shows the saved nick.
-    void ShowOptions();
-    void ShowModel() override { ShowOptions(); }
+    void ShowOptions() override;
 
     // For tests: where the page's rules stand.
     const TChatPageLogic* Logic() const noexcept { return logic_.get(); }

@@ -19,8 +19,7 @@ public:
     void Create(TWindow& host) override;
 
     // After a load: the box shows the model.
-    void ShowOptions() { boxes_.Show(); }
-    void ShowModel() override { ShowOptions(); }
+    void ShowOptions() override { boxes_.Show(); }
     // The autostart option changed (a click, or the load): the Run keys follow. Returns whether
     // autostart is on afterwards.
     bool AutostartChanged(bool registered);

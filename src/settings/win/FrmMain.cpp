@@ -61,9 +61,9 @@ void Tfrm_main::BuildControls() {
         return;
     PageControl1 = &Add<TTabControl>(kPageControl, TRect96{5, 5, 379, 683}, 20);
     for (const auto& page : pages_) {
-        page->Build(PageControl1->AddPage(page->Caption()).Host());
+        page->Create(PageControl1->AddPage(page->Caption()).Host());
         if (options_.Loaded())
-            page->ShowModel();
+            page->ShowOptions();
     }
     PageControl1->SetActivePage(0);
 
@@ -74,10 +74,15 @@ void Tfrm_main::BuildControls() {
     exit.OnClick = [this] { Close(); };
 }
 
+// The pages that exist so far: none before the first show.
+const std::vector<std::unique_ptr<TFormPage>>& Tfrm_main::BuiltPages() const {
+    static const std::vector<std::unique_ptr<TFormPage>> none;
+    return ControlsBuilt() ? pages_ : none;
+}
+
 void Tfrm_main::ShowOptions() {
-    for (const auto& page : pages_)
-        if (page->Built())
-            page->ShowModel();
+    for (const auto& page : BuiltPages())
+        page->ShowOptions();
 }
 
 LRESULT Tfrm_main::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -97,9 +102,8 @@ void Tfrm_main::StartTimerTimer() {
 // What only a page's controls hold goes into the model first. Before the start step has loaded
 // the options, a save writes nothing and goes on (see SaveSettings).
 void Tfrm_main::SaveOptions() {
-    for (const auto& page : pages_)
-        if (page->Built())
-            page->Closing();
+    for (const auto& page : BuiltPages())
+        page->Closing();
     SaveSettings(options_, {OptionsFilePath(), ProgramListFilePath(), TitleListFilePath()});
 }
 
@@ -112,16 +116,14 @@ void Tfrm_main::SaveAndHide() {
 }
 
 void Tfrm_main::OpenFromTray() {
-    BuildControls();
     BringToFront();
 }
 
 // The user's own close: a save that fails keeps the window open, and says so once, with the
 // choice to close without saving.
 bool Tfrm_main::CloseQuery() {
-    for (const auto& page : pages_)
-        if (page->Built())
-            page->UserClosing();
+    for (const auto& page : BuiltPages())
+        page->UserClosing();
     try {
         SaveOptions();
         return true;
@@ -154,9 +156,8 @@ bool Tfrm_main::AskCloseWithoutSaving(const TFileError& error) {
 
 // The pages remake their images; the window paints them anew.
 void Tfrm_main::DpiChanged() {
-    for (const auto& page : pages_)
-        if (page->Built())
-            page->DpiChanged();
+    for (const auto& page : BuiltPages())
+        page->DpiChanged();
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 

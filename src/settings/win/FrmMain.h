@@ -48,6 +48,8 @@ public:
     void OpenFromTray();
     // The options are loaded: the pages built so far show them.
     void ShowOptions();
+    // Whether the window has been shown and so holds its tabs, pages and controls.
+    bool ControlsBuilt() const noexcept { return PageControl1 != nullptr; }
     // The hide pass's close: saves, and hides the window whatever becomes of the save.
     void SaveAndHide();
 
@@ -59,6 +61,7 @@ protected:
 
 private:
     void BuildControls();
+    const std::vector<std::unique_ptr<TFormPage>>& BuiltPages() const;
     void StartTimerTimer();
     void SaveOptions();
     bool AskCloseWithoutSaving(const TFileError& error);

@@ -31,8 +31,7 @@ public:
     void UserClosing() override { CheckWebAddress(); }
 
     // After a load: every control shows the model. Nothing the controls fire meanwhile goes back.
-    void ShowOptions();
-    void ShowModel() override { ShowOptions(); }
+    void ShowOptions() override;
     // The model's enabling of the chat radio buttons or of the program list's buttons changed.
     void ShowEnabling();
 

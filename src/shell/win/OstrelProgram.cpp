@@ -176,7 +176,7 @@ bool TOstrelProgram::AutostartChanged(bool registered) {
 }
 
 void TOstrelProgram::EnablingChanged() {
-    if (optionsPage_ && optionsPage_->Built())
+    if (optionsPage_ && frm_main_ && frm_main_->ControlsBuilt())
         optionsPage_->ShowEnabling();
 }
 
