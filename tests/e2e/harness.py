@@ -69,13 +69,17 @@ def linux_pid(exe):
 
 
 def wait_until(predicate, what, timeout=DEADLINE, interval=0.2):
-    """Polls predicate until it returns something truthy and returns that; fails after timeout."""
+    """Polls predicate until it returns something truthy and returns that; fails after timeout.
+    what names the awaited thing in the failure; a callable is asked only then, so that it can
+    tell how things stood at the deadline."""
     end = time.monotonic() + timeout
     while True:
         value = predicate()
         if value:
             return value
         if time.monotonic() > end:
+            if callable(what):
+                what = what()
             raise AssertionError(f"{what}: not within {timeout:.0f} s")
         time.sleep(interval)
 
@@ -112,8 +116,25 @@ class Program:
             return list(self.lines)
 
     def wait_line(self, line, timeout=DEADLINE):
-        return wait_until(lambda: line in self.output(),
-                          f"{self.exe.name} printing {line!r} (got {self.output()})", timeout)
+        """Waits until the program printed line. Fails at once when it ended without it; at the
+        deadline the failure shows what it printed and where its threads stand."""
+        def printed():
+            if line in self.output():
+                return True
+            if self.running():
+                return False
+            self._reader.join(timeout=5)
+            if line in self.output():
+                return True
+            raise ProgramEnded(f"{self.exe.name} ended with exit code {self.proc.returncode} "
+                               f"before printing {line!r} (got {self.output()})")
+
+        def stuck():
+            # Ostrel is what the tests drive: a program gone quiet may be waiting on it.
+            return (f"{self.exe.name} printing {line!r} (got {self.output()})\n"
+                    f"{wine_backtraces(self.exe.name, 'Ostrel.exe')}")
+
+        return wait_until(printed, stuck, timeout)
 
     def running(self):
         return self.proc.poll() is None
@@ -140,6 +161,41 @@ class Program:
         self.proc.wait()
         self._reader.join(timeout=5)
         self.proc.stdout.close()
+
+
+class ProgramEnded(AssertionError):
+    """A program ended before printing the line waited for."""
+
+
+def wine_backtraces(*exe_names, timeout=60):
+    """The backtrace of every thread of the running Wine processes with one of the names given,
+    from winedbg, for the failure of a wait on a program that went quiet. Never fails: what
+    could not be had is said in the text."""
+    def debugger(*args, commands=None):
+        return subprocess.run([WINE, "winedbg", *args], input=commands, capture_output=True,
+                              timeout=timeout, text=True, errors="replace").stdout
+
+    wanted = {name.lower() for name in exe_names}
+    try:
+        threads, process = {}, None
+        for row in debugger("--command", "info thread").splitlines():
+            if not row.startswith("\t"):
+                fields = row.split()
+                named = len(fields) == 2 and fields[1].lower() in wanted
+                process = (fields[0], fields[1]) if named else None
+                if process:
+                    threads[process] = []
+            elif process:
+                threads[process].append(row.split()[0])
+        traces = [f"(no running process {name})" for name in sorted(wanted)
+                  if name not in {exe.lower() for _, exe in threads}]
+        for (process, exe), tids in threads.items():
+            commands = "".join(f"bt 0x{tid}\n" for tid in tids) + "detach\nquit\n"
+            traces.append(f"{exe} process {process}:\n"
+                          f"{debugger(str(int(process, 16)), commands=commands)}")
+        return "\n".join(traces)
+    except (OSError, subprocess.SubprocessError, ValueError, IndexError) as error:
+        return f"(no backtraces: {error})"
 
 
 @dataclass(frozen=True)
@@ -504,8 +560,16 @@ class WineTestCase(unittest.TestCase):
         args = ["--window", "--class", cls, "--title", title]
         if pos is not None:
             args += ["--pos", str(pos[0]), str(pos[1])]
-        program = self.start(self.program_copy("testwin.exe", exe_name), *args)
-        program.wait_line("READY")
+        exe = self.program_copy("testwin.exe", exe_name)
+        # A stand-in that ended before its first line never ran: Wine failed to start it.
+        for attempt in range(3):
+            program = self.start(exe, *args)
+            try:
+                program.wait_line("READY")
+                break
+            except ProgramEnded:
+                if program.output() or attempt == 2:
+                    raise
         line = next(l for l in program.output() if l.startswith("HWND "))
         return program, int(line.split()[1], 16)
 
