@@ -27,6 +27,8 @@
 //   wprobe send HWND MSG WPARAM LPARAM  sends it, waits until it is handled, prints the answer
 //   wprobe prop HWND NAME        the value of the window's property NAME in decimal
 //   wprobe style HWND            the window's style and extended style in hexadecimal
+//   wprobe paint HWND            has the window and its controls paint now; returns once they
+//                                have (the owning thread takes each WM_PAINT as a sent message)
 //   wprobe batch CMD [ARGS]... [; CMD [ARGS]...]...  runs the commands one after another in
 //                                this one process, so that they follow each other within a few
 //                                milliseconds (a program's own speed rule is then tested, not
@@ -430,6 +432,15 @@ int PrintStyle(const wchar_t* hwndText) {
     return kOk;
 }
 
+int PaintNow(const wchar_t* hwndText) {
+    HWND hwnd = nullptr;
+    if (const int status = ExistingWindow(hwndText, hwnd); status != kOk)
+        return status;
+    return RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN)
+               ? kOk
+               : kNotFound;
+}
+
 int BroadcastTaskbarCreated() {
     const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
     return message != 0 && PostMessageW(HWND_BROADCAST, message, 0, 0) ? kOk : kNotFound;
@@ -523,7 +534,7 @@ int Usage() {
                "dialog TITLE | "
                "answer TITLE ID | volume | set-volume N | rect HWND | text HWND | progress HWND | "
                "tray-icon HWND ID | tray-icon-remove HWND ID | broadcast-taskbar-created | "
-               "hotkey-held VK [MODS] | foreground | prop HWND NAME | style HWND | "
+               "hotkey-held VK [MODS] | foreground | prop HWND NAME | style HWND | paint HWND | "
                "send HWND MSG WPARAM LPARAM | list-view HWND | list-view-select HWND I,J,... | "
                "batch CMD [ARGS]... [; CMD [ARGS]...]...\n",
                stderr);
@@ -621,6 +632,8 @@ int Run(int argc, wchar_t** argv) {
         return PrintProperty(argv[2], argv[3]);
     if (verb == L"style" && argc == 3)
         return PrintStyle(argv[2]);
+    if (verb == L"paint" && argc == 3)
+        return PaintNow(argv[2]);
     if (verb == L"broadcast-taskbar-created" && argc == 2)
         return BroadcastTaskbarCreated();
     if (verb == L"foreground" && argc == 2)

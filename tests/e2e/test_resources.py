@@ -9,14 +9,12 @@ import unittest
 
 from harness import (BUILD_BIN, TRAY_CALLBACK, WM_CLOSE, WM_HOTKEY, WM_LBUTTONDBLCLK,
                      OstrelTestCase, object_counts, process_probe, wait_until, window_states,
-                     windows_of_class)
+                     windows_of_class, wprobe)
 
 TARGETS = [("msnmsgr.exe", "IMWindowClass", "chat-resources"),
            ("iexplore.exe", "IEFrame", "news - resources")]
-# A hide takes under a second here even on a busy machine; an open builds and paints the
-# settings window once, then only shows it.
+# A hide takes under a second here even on a busy machine.
 TOGGLE_GAP_MS = 150
-OPEN_GAP_MS = 400
 # Wine makes an object now and then for its own caches (one more after the second open, then
 # none for a hundred more); a leak of one per toggle or open is far past this.
 GDI_MARGIN = 2
@@ -50,11 +48,23 @@ class ResourcesTest(OstrelTestCase):
         time.sleep(1)  # the last show's pass runs to its end
 
     def open_and_close(self, times):
+        """Opens the settings window from the tray and closes it, times in all. Each open is
+        painted, window and controls, before its close is posted: a close posted a fixed time
+        after the open could come before the first paint on a busy machine (a paint waits for
+        the queue to empty), and the objects of that paint would then seem to come from a later
+        open."""
         main = hex(self.program.main_window.hwnd)
-        process_probe("posts", OPEN_GAP_MS, times, hex(self.tray), hex(TRAY_CALLBACK), 1,
-              WM_LBUTTONDBLCLK, main, hex(WM_CLOSE), 0, 0)
-        wait_until(lambda: not any(w.visible for w in windows_of_class("Tfrm_main")),
-                   "settings window closed")
+        for _ in range(times):
+            wprobe("post", hex(self.tray), hex(TRAY_CALLBACK), "1", hex(WM_LBUTTONDBLCLK))
+            self.wait_settings_window(shown=True)
+            wprobe("paint", main)
+            wprobe("post", main, hex(WM_CLOSE), "0", "0")
+            self.wait_settings_window(shown=False)
+
+    @staticmethod
+    def wait_settings_window(shown):
+        wait_until(lambda: any(w.visible for w in windows_of_class("Tfrm_main")) == shown,
+                   f"settings window {'open' if shown else 'closed'}")
 
     def test_a_waiting_program_holds_no_settings_controls_and_no_thread_of_its_own(self):
         self.toggle(2)  # no sound switch: the audio stack stays closed
@@ -69,7 +79,7 @@ class ResourcesTest(OstrelTestCase):
 
     def test_objects_stay_as_many_over_toggles_and_opens(self):
         # The first hide, show and open make what stays: the settings window's controls, and
-        # Wine's device contexts and regions for each control once shown.
+        # Wine's device contexts and regions for each control once painted.
         self.toggle(2)
         self.open_and_close(1)
         gdi, windows, classes = counts(self.pid)
