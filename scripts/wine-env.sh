@@ -12,6 +12,7 @@
 WINE_ENV_XVFB_PID=""
 WINE_ENV_ACTIVE=0
 WINE_ENV_DIR=""
+WINE_ENV_SAVED_PATH=""
 
 wine_env__log() { printf 'wine-env: %s\n' "$*" >&2; }
 
@@ -69,6 +70,34 @@ pcm.!default { type null }
 ctl.!default { type hw card 0 }
 EOF
   export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$file"
+}
+
+# Debian's Wine has no preloader to hold the low addresses a Windows process needs before the
+# Linux loader runs, so the kernel's random placement of the C heap (anywhere in the 1 GiB above
+# the loader at 0x7d000000) now and then lands on them: the program then ends at once with
+# "failed to map the shared user data" (about one start in a thousand, any program). A wrapper
+# first in PATH starts Wine without address randomization, which its children inherit; the
+# heap then always sits right above the loader. Where the kernel refuses that (some container
+# sandboxes), Wine runs as it is.
+wine_env__fixed_layout() {
+  local bin="$1/bin" wine="" arch candidate
+  # The real one: a wrapper left first in PATH by an earlier start would otherwise start itself.
+  for candidate in $(type -ap wine); do
+    grep -q setarch "$candidate" 2>/dev/null && continue
+    wine=$candidate
+    break
+  done
+  [ -n "$wine" ] || return 0
+  arch=$(uname -m)
+  if ! setarch "$arch" -R true 2>/dev/null; then
+    wine_env__log "address randomization cannot be turned off here; a Wine start may fail now and then"
+    return 0
+  fi
+  mkdir -p "$bin"
+  printf '#!/bin/sh\nexec setarch %s -R %s "$@"\n' "$arch" "$wine" >"$bin/wine"
+  chmod +x "$bin/wine"
+  WINE_ENV_SAVED_PATH=$PATH
+  export PATH="$bin:$PATH"
 }
 
 # The Korean UI faces the windows ask for, mapped onto the Nanum font that Debian has. A .reg file
@@ -165,6 +194,7 @@ wine_env__prepare() {
   local dir=$WINE_ENV_DIR
   wine_env__locale "$dir" || return 1
   wine_env__alsa "$dir"
+  wine_env__fixed_layout "$dir"
   wine_env__template "$dir" || return 1
 
   export WINEPREFIX="$dir/wineprefix"
@@ -190,6 +220,10 @@ wine_env_stop() {
     kill "$WINE_ENV_XVFB_PID" 2>/dev/null || true
     wait "$WINE_ENV_XVFB_PID" 2>/dev/null || true
     WINE_ENV_XVFB_PID=""
+  fi
+  if [ -n "$WINE_ENV_SAVED_PATH" ]; then
+    export PATH=$WINE_ENV_SAVED_PATH
+    WINE_ENV_SAVED_PATH=""
   fi
   trap - EXIT INT TERM
 }
