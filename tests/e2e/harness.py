@@ -126,8 +126,8 @@ class Program:
             self._reader.join(timeout=5)
             if line in self.output():
                 return True
-            raise ProgramEnded(f"{self.exe.name} ended with exit code {self.proc.returncode} "
-                               f"before printing {line!r} (got {self.output()})")
+            raise AssertionError(f"{self.exe.name} ended with exit code {self.proc.returncode} "
+                                 f"before printing {line!r} (got {self.output()})")
 
         def stuck():
             # Ostrel is what the tests drive: a program gone quiet may be waiting on it.
@@ -163,10 +163,6 @@ class Program:
         self.proc.stdout.close()
 
 
-class ProgramEnded(AssertionError):
-    """A program ended before printing the line waited for."""
-
-
 def wine_backtraces(*exe_names, timeout=60):
     """The backtrace of every thread of the running Wine processes with one of the names given,
     from winedbg, for the failure of a wait on a program that went quiet. Never fails: what
@@ -187,8 +183,8 @@ def wine_backtraces(*exe_names, timeout=60):
                     threads[process] = []
             elif process:
                 threads[process].append(row.split()[0])
-        traces = [f"(no running process {name})" for name in sorted(wanted)
-                  if name not in {exe.lower() for _, exe in threads}]
+        found = {exe.lower() for _, exe in threads}
+        traces = [f"(no running process {name})" for name in sorted(wanted - found)]
         for (process, exe), tids in threads.items():
             commands = "".join(f"bt 0x{tid}\n" for tid in tids) + "detach\nquit\n"
             traces.append(f"{exe} process {process}:\n"
@@ -560,16 +556,8 @@ class WineTestCase(unittest.TestCase):
         args = ["--window", "--class", cls, "--title", title]
         if pos is not None:
             args += ["--pos", str(pos[0]), str(pos[1])]
-        exe = self.program_copy("testwin.exe", exe_name)
-        # A stand-in that ended before its first line never ran: Wine failed to start it.
-        for attempt in range(3):
-            program = self.start(exe, *args)
-            try:
-                program.wait_line("READY")
-                break
-            except ProgramEnded:
-                if program.output() or attempt == 2:
-                    raise
+        program = self.start(self.program_copy("testwin.exe", exe_name), *args)
+        program.wait_line("READY")
         line = next(l for l in program.output() if l.startswith("HWND "))
         return program, int(line.split()[1], 16)
 
