@@ -1,8 +1,11 @@
 #include "common/FileIO.h"
 
+#include <algorithm>
 #include <fstream>
+#include <limits>
 #include <system_error>
 
+#include "common/Errors.h"
 #include "common/Text.h"
 
 namespace glimra {
@@ -22,7 +25,7 @@ TFileState StateBeforeReading(const std::filesystem::path& file) {
 
 } // namespace
 
-TFileContents ReadFileContents(const std::string& path) {
+TFileContents ReadFileHead(const std::string& path, std::size_t maxBytes) {
     const std::filesystem::path file = PathFromUtf8(path);
     if (const TFileState state = StateBeforeReading(file); state != TFileState::kRead)
         return {state, {}};
@@ -32,13 +35,24 @@ TFileContents ReadFileContents(const std::string& path) {
     TFileContents contents{TFileState::kRead, {}};
     std::error_code error;
     if (const auto size = std::filesystem::file_size(file, error); !error)
-        contents.bytes.reserve(static_cast<size_t>(size)); // one allocation for a large file
+        contents.bytes.reserve(static_cast<size_t>(std::min<std::uintmax_t>(size, maxBytes)));
     char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+    while (contents.bytes.size() < maxBytes) {
+        const std::size_t wanted = std::min(sizeof buffer, maxBytes - contents.bytes.size());
+        if (!in.read(buffer, static_cast<std::streamsize>(wanted)) && in.gcount() == 0)
+            break;
         contents.bytes.append(buffer, static_cast<size_t>(in.gcount()));
+    }
+    // One byte more tells a file of exactly maxBytes from a longer one.
+    contents.cut =
+        contents.bytes.size() == maxBytes && in.peek() != std::ifstream::traits_type::eof();
     if (in.bad())
         return {TFileState::kUnreadable, {}};
     return contents;
+}
+
+TFileContents ReadFileContents(const std::string& path) {
+    return ReadFileHead(path, std::numeric_limits<std::size_t>::max());
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
@@ -46,6 +60,17 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     if (contents.state != TFileState::kRead)
         return std::nullopt;
     return std::move(contents.bytes);
+}
+
+void MoveFileReplacing(const std::string& from, const std::string& to) {
+    std::error_code error;
+    // Not every system's rename replaces an existing file.
+    std::filesystem::remove(PathFromUtf8(to), error);
+    error.clear();
+    std::filesystem::rename(PathFromUtf8(from), PathFromUtf8(to), error);
+    if (error)
+        throw TFileError("cannot move '" + from + "' to '" + to + "': " + error.message(),
+                         error.value(), from);
 }
 
 bool FileExists(const std::string& path) {

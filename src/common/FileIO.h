@@ -1,5 +1,6 @@
 #pragma once
 // Whole-file reads and crash-safe whole-file writes. Paths are UTF-8.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,9 +19,14 @@ enum class TFileState {
 struct TFileContents {
     TFileState state = TFileState::kMissing;
     std::string bytes; // empty unless read
+    // The file holds more than was read (see ReadFileHead).
+    bool cut = false;
 };
 
 TFileContents ReadFileContents(const std::string& path);
+// At most maxBytes from the file's start; cut tells whether more was there. A file read by a
+// program at its start must not cost it memory or time that follow whatever size it has.
+TFileContents ReadFileHead(const std::string& path, std::size_t maxBytes);
 
 // How code that reads files reaches them; tests wrap ReadFileContents to count the reads.
 using TFileReader = std::function<TFileContents(const std::string& path)>;
@@ -29,6 +35,10 @@ using TFileReader = std::function<TFileContents(const std::string& path)>;
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
 bool FileExists(const std::string& path);
+
+// Puts the file under another name in the same folder, replacing what was there. Throws
+// TFileError.
+void MoveFileReplacing(const std::string& from, const std::string& to);
 
 // Writes the bytes to a temporary file beside the target, flushes it to the disk and then puts
 // it in the target's place in one step, so a crash leaves either the old or the new file,

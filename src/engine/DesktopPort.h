@@ -31,6 +31,9 @@ public:
     // command runs when that program next takes its messages, after the commands given to it
     // before.
     virtual void ShowWindow(WindowHandle handle, TShowCommand command) = 0;
+    // Whether the window is on the screen now (as its program or an earlier command left it; a
+    // command still queued for it has not counted yet).
+    virtual bool IsVisible(WindowHandle handle) const = 0;
     // Puts the window in front of the others without activating it; queued like ShowWindow.
     virtual void RaiseWindow(WindowHandle handle) = 0;
     // Nothing when the system cannot tell where the pointer is.

@@ -44,7 +44,7 @@ std::vector<THiddenWindow> ParseHiddenRecord(std::string_view text) {
     const std::vector<std::string> lines = SplitLines(text);
     if (lines.empty() || lines.front() != kFirstLine)
         return windows;
-    for (size_t i = 1; i < lines.size(); ++i)
+    for (size_t i = 1; i < lines.size() && windows.size() < kMaxRecordedWindows; ++i)
         if (const auto window = ParseLine(lines[i]))
             windows.push_back(*window);
     return windows;
@@ -55,7 +55,17 @@ THiddenRecordFile::THiddenRecordFile(std::string path,
     : path_(std::move(path)), onError_(std::move(onError)) {}
 
 std::optional<std::string> THiddenRecordFile::Read() {
-    return ReadWholeFile(path_);
+    TFileContents contents = ReadFileHead(path_, kMaxHiddenRecordBytes);
+    if (contents.state != TFileState::kRead)
+        return std::nullopt;
+    if (contents.cut) {
+        onError_(TFileError("'" + path_ + "' is larger than any record of hidden windows (" +
+                                std::to_string(kMaxHiddenRecordBytes) +
+                                " bytes): left as it is, and not acted on",
+                            0, path_));
+        return std::nullopt;
+    }
+    return std::move(contents.bytes);
 }
 
 void THiddenRecordFile::Write(const std::string& text) {

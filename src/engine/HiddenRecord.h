@@ -3,6 +3,7 @@
 // hidden leaves them hidden; at the next start the record brings back those that still belong
 // to the processes that owned them then. A process id alone may have been reused since, so the
 // process's start time goes with it.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,7 +21,15 @@ struct THiddenWindow {
     friend bool operator==(const THiddenWindow&, const THiddenWindow&) = default;
 };
 
-// One line per window; lines that cannot be read are passed over.
+// The most windows one record holds: a pass takes down at most the window list's 256, and the
+// new-window watcher adds the chat windows created while hidden. Far more than that is no
+// desktop, but a program making windows without end.
+inline constexpr std::size_t kMaxRecordedWindows = 4096;
+// Every line of a record is at most 50 bytes: the most that a record of its most windows needs.
+inline constexpr std::size_t kMaxHiddenRecordBytes = 256 * 1024;
+
+// One line per window; lines that cannot be read are passed over, and lines past the most
+// windows a record holds are not read.
 std::string FormatHiddenRecord(const std::vector<THiddenWindow>& windows);
 std::vector<THiddenWindow> ParseHiddenRecord(std::string_view text);
 
@@ -28,6 +37,8 @@ std::vector<THiddenWindow> ParseHiddenRecord(std::string_view text);
 class THiddenRecordStore {
 public:
     virtual ~THiddenRecordStore() = default;
+    // Nothing when there is no record, or none that can be trusted: such a record is left where
+    // it is, for whoever looks into what wrote it.
     virtual std::optional<std::string> Read() = 0;
     // Replaces the record in one step, so a crash leaves the old one or the new one.
     virtual void Write(const std::string& text) = 0;
@@ -35,7 +46,8 @@ public:
 };
 
 // The record as a file. A record that cannot be written or removed must not stop a trigger:
-// such an error goes to onError and the program goes on.
+// such an error goes to onError and the program goes on. A file larger than any record
+// (kMaxHiddenRecordBytes) is not read at all: it goes to onError too.
 class THiddenRecordFile : public THiddenRecordStore {
 public:
     THiddenRecordFile(std::string path, std::function<void(const std::exception&)> onError);

@@ -91,9 +91,12 @@ std::vector<WindowHandle> HideShowTargets(bool show, const TEngineOptions& optio
         }
         if (!target)
             continue;
-        if (show)
+        if (show) {
             ShowTarget(entry, options, desktop, deferredShow);
-        else if (HideTarget(entry, desktop))
+            continue;
+        }
+        const bool wasVisible = desktop.IsVisible(entry.handle);
+        if (HideTarget(entry, desktop) && wasVisible)
             hidden.push_back(entry.handle);
     }
     ShowDeferred(deferredShow, desktop);

@@ -9,7 +9,9 @@
 
 namespace glimra {
 
-// Returns the windows that a hiding pass took down (none for a showing pass).
+// Returns the windows that a hiding pass took down from the screen (none for a showing pass):
+// a target that was hidden already, by its own program, gets its hide all the same but is not
+// among them, since nothing of ours should ever bring it up.
 std::vector<WindowHandle> HideShowTargets(bool show, const TEngineOptions& options,
                                           TDesktopPort& desktop, TShellHostPort& shellHost);
 

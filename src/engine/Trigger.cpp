@@ -47,7 +47,7 @@ void TTrigger::RegisterTriggerKey() {
 }
 
 void TTrigger::SysHotKeyHotKey() {
-    if (!shellHost_.HotKeyEnabled())
+    if (stopped_ || !shellHost_.HotKeyEnabled())
         return;
     const bool show = !WindowsShown_;
     const std::vector<WindowHandle> hidden = HideShowTargets(show, options_, desktop_, shellHost_);
@@ -55,6 +55,13 @@ void TTrigger::SysHotKeyHotKey() {
     KeepRecord(hidden);
     if (OnToggled)
         OnToggled();
+    // The pass can wait on our own windows (the settings window's close), and a quit may be
+    // taken meanwhile: what a hide took down is in the record for the quit to bring back, and
+    // nothing else of the hide happens, the sound left as it is.
+    if (stopped_ && !WindowsShown_) {
+        soundLeftAloneAtHide_ = true;
+        return;
+    }
     if (!WindowsShown_) {
         soundLeftAloneAtHide_ = false;
         RunHideAction();
@@ -79,6 +86,8 @@ void TTrigger::KeepRecord(const std::vector<WindowHandle>& hidden) {
 }
 
 bool TTrigger::Remember(WindowHandle handle) {
+    if (recorded_.size() >= kMaxRecordedWindows)
+        return false;
     for (const THiddenWindow& window : recorded_)
         if (window.handle == handle)
             return false;
@@ -89,7 +98,7 @@ bool TTrigger::Remember(WindowHandle handle) {
 }
 
 void TTrigger::NoteHidden(WindowHandle handle) {
-    if (!WindowsShown_ && Remember(handle) && record_)
+    if (!stopped_ && !WindowsShown_ && Remember(handle) && record_)
         record_->Write(FormatHiddenRecord(recorded_));
 }
 

@@ -32,6 +32,10 @@ public:
     // show would have shown, where it still belongs to the same process; then drops the record.
     // The state stays "shown".
     void RestoreWindowsLeftHidden();
+    // The program is going to end: from now on neither the hotkey nor the mouse corner does
+    // anything, and nothing more joins the record. For good: a quit cannot be taken back.
+    void StopForQuit() noexcept { stopped_ = true; }
+    bool Stopped() const noexcept { return stopped_; }
     // Before the program ends on request: brings back, as the next show would, what the last
     // hide took down (and the new-window watcher since), where it still belongs to the same
     // process, with the sound; then drops the record. Nothing when the windows are shown.
@@ -48,8 +52,8 @@ private:
     void RunHideAction();
     void SwitchSound();
     void KeepRecord(const std::vector<WindowHandle>& hidden);
-    // Adds the window with its process to the record in memory; false when it was there already
-    // or its process cannot be told.
+    // Adds the window with its process to the record in memory; false when it was there already,
+    // its process cannot be told, or the record is full.
     bool Remember(WindowHandle handle);
 
     const TEngineOptions& options_;
@@ -62,6 +66,7 @@ private:
     // The last hide found the level unreadable and so left the sound alone: the show that
     // follows has nothing to give back, and must not make up a level.
     bool soundLeftAloneAtHide_ = false;
+    bool stopped_ = false;
     THiddenRecordStore* record_ = nullptr;
     std::vector<THiddenWindow> recorded_;
 };

@@ -58,8 +58,9 @@ TNewWindowWatcher::~TNewWindowWatcher() {
     StopListening();
 }
 
+// A program that is ending hides nothing more.
 bool TNewWindowWatcher::HasWork() const {
-    return !trigger_.WindowsShown() && options_.Check_Messenger;
+    return !trigger_.WindowsShown() && !trigger_.Stopped() && options_.Check_Messenger;
 }
 
 void TNewWindowWatcher::TriggerToggled() {

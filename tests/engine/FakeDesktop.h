@@ -1,7 +1,9 @@
 #pragma once
 // Fakes of the engine's ports that write every call into one event log, so a test can check
 // the exact order of commands, tray switches, page openings and volume changes.
+#include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,6 +36,8 @@ public:
     std::map<WindowHandle, TProcessIdentity> processes;
     std::optional<TPoint> cursor = TPoint{500, 500};
     int refreshes = 0;
+    // Windows that are not on the screen (their programs keep them hidden); the rest are.
+    std::set<WindowHandle> offScreen;
 
     void Refresh() override {
         ++refreshes;
@@ -50,6 +54,7 @@ public:
             throw std::runtime_error("window command failed");
         events_.push_back(std::string(CommandName(command)) + ":" + std::to_string(handle));
     }
+    bool IsVisible(WindowHandle handle) const override { return !offScreen.contains(handle); }
     void RaiseWindow(WindowHandle handle) override {
         events_.push_back("top:" + std::to_string(handle));
     }
@@ -134,7 +139,13 @@ public:
     void SetTrayIconActive(bool active) override {
         events_.push_back(active ? "tray-on" : "tray-off");
     }
-    void CloseSettingsWindow() override { events_.push_back("close-settings"); }
+    // Runs while the pass closes the settings window, as a message handled meanwhile would.
+    std::function<void()> whileClosingSettings;
+    void CloseSettingsWindow() override {
+        events_.push_back("close-settings");
+        if (whileClosingSettings)
+            whileClosingSettings();
+    }
 
 private:
     TEvents& events_;

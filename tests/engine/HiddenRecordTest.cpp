@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "FakeDesktop.h"
+#include "common/FileIO.h"
+#include "common/Text.h"
+#include "support/TempFolder.h"
 
 namespace glimra {
 namespace {
@@ -21,6 +26,61 @@ TEST(HiddenRecordText, RoundTripsAndPassesOverWhatItCannotRead) {
               (std::vector<THiddenWindow>{{0xc, {3, 4}}}));
     EXPECT_TRUE(ParseHiddenRecord("something else\r\n1a2b 412 7\r\n").empty());
     EXPECT_TRUE(ParseHiddenRecord("").empty());
+}
+
+// A record holds at most so many windows, whatever a file or a program without end offers.
+TEST(HiddenRecordText, ReadsNoMoreThanARecordHolds) {
+    std::vector<THiddenWindow> many;
+    for (WindowHandle handle = 1; handle <= kMaxRecordedWindows + 10; ++handle)
+        many.push_back({handle, {static_cast<std::uint32_t>(handle), 0xFFFFFFFFFFFFFFFFull}});
+    const std::string text = FormatHiddenRecord(many);
+    const std::vector<THiddenWindow> read = ParseHiddenRecord(text);
+    ASSERT_EQ(read.size(), kMaxRecordedWindows);
+    EXPECT_EQ(read.back(), many[kMaxRecordedWindows - 1]);
+    // The widest lines of a full record still fit the bound of the file.
+    many.resize(kMaxRecordedWindows);
+    for (THiddenWindow& window : many)
+        window.handle = 0xFFFFFFFFFFFFFFFFull - window.handle;
+    EXPECT_LE(FormatHiddenRecord(many).size(), kMaxHiddenRecordBytes);
+}
+
+class HiddenRecordFileTest : public ::testing::Test {
+protected:
+    test::TTempFolder temp_{"record"};
+    std::string path_ = temp_.File("Ostrel.hidden");
+    std::vector<std::string> errors_;
+    THiddenRecordFile file_{path_,
+                            [this](const std::exception& e) { errors_.push_back(e.what()); }};
+};
+
+// A file larger than any record is garbage or a trap: not read, not acted on, kept for
+// whoever looks into it; one at the bound is read.
+TEST_F(HiddenRecordFileTest, AFileLargerThanAnyRecordIsNeitherReadNorRemoved) {
+    const std::string first = "Glimra hidden windows 1\r\n7 70 1000\r\n";
+    for (const size_t size :
+         {kMaxHiddenRecordBytes, kMaxHiddenRecordBytes + 1, size_t{64} * 1024 * 1024}) {
+        SCOPED_TRACE(size);
+        errors_.clear();
+        const std::string bytes = first + std::string(size - first.size(), '\n');
+        WriteFileAtomically(path_, bytes);
+        TEvents events;
+        TFakeDesktop desktop(events);
+        desktop.windows = {Window(7, "iexplore.exe", "IEFrame", "Naver")};
+        desktop.processes = {{7, {70, 1000}}};
+        TEngineOptions options;
+        options.Check_explorer = true;
+        RestoreWindowsLeftHidden(options, desktop, file_);
+        if (size == kMaxHiddenRecordBytes) {
+            EXPECT_EQ(events, TEvents{"show:7"});
+            EXPECT_FALSE(FileExists(path_));
+            EXPECT_TRUE(errors_.empty());
+        } else {
+            EXPECT_EQ(events, TEvents{});
+            EXPECT_EQ(std::filesystem::file_size(PathFromUtf8(path_)), bytes.size());
+            ASSERT_EQ(errors_.size(), 1u);
+            EXPECT_NE(errors_[0].find("larger than any record"), std::string::npos);
+        }
+    }
 }
 
 class HiddenRecord : public ::testing::Test, protected TTriggerRig {
@@ -98,6 +158,97 @@ TEST_F(HiddenRecord, AQuitRequestBringsBackWhatTheHideTookDownAndTheSound) {
     EXPECT_TRUE(trigger.WindowsShown());
     EXPECT_FALSE(record.text);
     EXPECT_EQ(Run(&TTrigger::ShowBeforeQuit), TEvents{});
+}
+
+// A window its own program kept hidden (a messenger's window it never showed) gets the hide
+// like every target, but nothing of ours may ever bring it up: not a quit, not a restart.
+TEST_F(HiddenRecord, OnlyWindowsOnTheScreenAtTheHideAreRecorded) {
+    desktop.offScreen = {8};
+    EXPECT_EQ(Run(&TTrigger::SysHotKeyHotKey),
+              (TEvents{"hide:7", "hide:8", "hide:10", "record:2"}));
+    EXPECT_EQ(Recorded(), (std::vector<THiddenWindow>{{7, {70, 1000}}, {10, {100, 4000}}}));
+    const std::optional<std::string> left = record.text;
+    EXPECT_EQ(Run(&TTrigger::ShowBeforeQuit), (TEvents{"show:7", "show:10", "record-removed"}));
+
+    record.text = left;
+    TTriggerRig restarted;
+    restarted.options = options;
+    restarted.desktop.windows = desktop.windows;
+    restarted.desktop.processes = desktop.processes;
+    restarted.trigger.SetHiddenRecord(&record);
+    restarted.trigger.RestoreWindowsLeftHidden();
+    EXPECT_EQ(restarted.events, (TEvents{"show:7", "show:10"}));
+}
+
+// Once a quit is taken, no trigger hides anything; a hide whose pass was under way when the
+// quit came (it waited on our own settings window) keeps its record for the quit to bring
+// back, and does nothing else: no page, no silence that nothing would give back.
+TEST_F(HiddenRecord, AfterAQuitNoTriggerHidesAnything) {
+    options.Check_sound = true;
+    options.Check_glimra = true;
+    options.HideState = THideState::kOpenWebPage;
+    options.HideStateWeb = "http://example.invalid/";
+    desktop.windows.push_back(Window(11, "Ostrel.exe", "TApplication", "Glimra"));
+    const struct {
+        const char* what;
+        bool hiddenFirst;
+        bool quitDuringPass;
+        TEvents press;
+        TEvents atQuit;
+    } cases[] = {
+        {"quit while shown", false, false, {}, {}},
+        {"quit while hidden",
+         true,
+         false,
+         {},
+         {"show:7", "show:8", "show:10", "record-removed", "volume:60"}},
+        {"quit during the hiding pass",
+         false,
+         true,
+         {"hide:7", "hide:8", "hide:10", "tray-off", "close-settings", "record:3"},
+         {"show:7", "show:8", "show:10", "record-removed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTriggerRig rig;
+        rig.options = options;
+        rig.desktop.windows = desktop.windows;
+        rig.desktop.processes = desktop.processes;
+        TFakeHiddenRecord store{rig.events};
+        rig.trigger.SetHiddenRecord(&store);
+        if (c.hiddenFirst)
+            rig.trigger.SysHotKeyHotKey();
+        if (c.quitDuringPass)
+            rig.shell.whileClosingSettings = [&] { rig.trigger.StopForQuit(); };
+        else
+            rig.trigger.StopForQuit();
+        rig.events.clear();
+        rig.trigger.SysHotKeyHotKey();
+        rig.trigger.NoteHidden(9);
+        EXPECT_EQ(rig.events, c.press);
+        rig.events.clear();
+        rig.trigger.ShowBeforeQuit();
+        EXPECT_EQ(rig.events, c.atQuit);
+        EXPECT_FALSE(store.text);
+        // However often pressed after that, nothing goes down.
+        rig.events.clear();
+        rig.trigger.SysHotKeyHotKey();
+        EXPECT_EQ(rig.events, TEvents{});
+        EXPECT_TRUE(rig.trigger.WindowsShown());
+        EXPECT_EQ(rig.volume.volume, 60);
+    }
+}
+
+// A program making windows without end does not make the record grow without end.
+TEST_F(HiddenRecord, TheRecordHoldsNoMoreThanItsBound) {
+    Run(&TTrigger::SysHotKeyHotKey);
+    for (WindowHandle handle = 100; handle < 100 + kMaxRecordedWindows; ++handle) {
+        desktop.processes[handle] = {static_cast<std::uint32_t>(handle), 1};
+        trigger.NoteHidden(handle);
+    }
+    ASSERT_TRUE(record.text);
+    EXPECT_EQ(SplitLines(*record.text).size(), kMaxRecordedWindows + 1); // and the first line
+    EXPECT_LE(record.text->size(), kMaxHiddenRecordBytes);
 }
 
 // The list in memory is what a quit brings back, with or without a record file behind it.

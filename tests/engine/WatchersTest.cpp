@@ -238,5 +238,15 @@ TEST_F(Watchers, NewWindowWatcherCatchesJoinTheHiddenRecord) {
     EXPECT_EQ(Report(TWindowEvent::kCreated, 10), TEvents{"hide:10"}); // noted once
 }
 
+// Once the program is ending, a chat window that turns up is left as its program made it.
+TEST_F(Watchers, NewWindowWatcherHidesNothingOnceTheProgramIsEnding) {
+    Press();
+    trigger.StopForQuit();
+    watch.Add(Window(10, "msnmsgr.exe", "IMWindowClass", "새 대화"));
+    EXPECT_EQ(Report(TWindowEvent::kCreated, 10), TEvents{});
+    EXPECT_EQ(Check(), (TEvents{"listen-off", "watch-off"}));
+    EXPECT_EQ(MouseAt({0, 0}), (TEvents{"mouse-off", "mouse-on"}));
+}
+
 } // namespace
 } // namespace glimra

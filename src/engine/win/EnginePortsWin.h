@@ -20,6 +20,9 @@ public:
     int Count() const override { return list_.Count(); }
     const TWindowEntry& Entry(int index) const override { return list_.Entry(index); }
     void ShowWindow(WindowHandle handle, TShowCommand command) override;
+    bool IsVisible(WindowHandle handle) const override {
+        return WindowVisibility(handle) == TWindowVisibility::kVisible;
+    }
     void RaiseWindow(WindowHandle handle) override;
     std::optional<TPoint> CursorPos() const override;
     std::optional<TProcessIdentity> WindowProcess(WindowHandle handle) const override;
