@@ -562,6 +562,8 @@ Function un.RemoveDataFilesIn
   Delete "$R9\Ostrel060216.ini"
   Delete "$R9\Ostrel060216.dat"
   Delete "$R9\Ostrel060217.dat"
+  Delete "$R9\Ostrel060216.dat.full"
+  Delete "$R9\Ostrel060217.dat.full"
   Delete "$R9\Ostrel.log"
   Delete "$R9\Ostrel.hidden"
   Delete "$R9\Ostrel060216.ini.tmp"

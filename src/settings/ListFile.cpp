@@ -1,5 +1,6 @@
 #include "settings/ListFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -240,6 +241,8 @@ public:
         return text;
     }
     std::string_view Rest() { return Take(bytes_.size() - at_); }
+    std::string_view TakeUpTo(uint64_t count) { return Take(std::min<uint64_t>(count, Left())); }
+    uint64_t Left() const noexcept { return bytes_.size() - at_; }
 
 private:
     void Need(uint64_t count) const {
@@ -355,32 +358,50 @@ void SkipValue(TCursor& in, TValueType type, int depth) {
     }
 }
 
+std::string ReadItem(TCursor& block) {
+    block.Skip(3 * 4); // image, state image and overlay indexes
+    const int32_t subItems = block.I32();
+    Expect(subItems >= 0);
+    block.Skip(4); // data
+    std::string caption = Cp949ToUtf8(block.ShortString());
+    for (int32_t sub = 0; sub < subItems; ++sub)
+        block.Skip(block.U8());
+    return caption;
+}
+
 // The items block of "Items.Data". Sub-item texts are stepped over; whatever follows the last
-// item inside the block (the sub-items' images) is not needed.
-std::vector<std::string> ReadItems(std::string_view data) {
+// item inside the block (the sub-items' images) is not needed, nor is anything past the most
+// items read. Of a head (the first bytes of a longer file) the items that lie whole in it count.
+TListRead ReadItems(std::string_view data, bool head) {
     TCursor whole(data);
     const uint32_t blockSize = whole.U32();
-    Expect(blockSize >= kItemsHeaderBytes && blockSize <= data.size());
-    TCursor block(data.substr(0, blockSize));
+    Expect(blockSize >= kItemsHeaderBytes && (head || blockSize <= data.size()));
+    TCursor block(data.substr(0, std::min<size_t>(blockSize, data.size())));
     block.Skip(4);
     const uint32_t count = block.U32();
     Expect(count <= (blockSize - kItemsHeaderBytes) / kItemFixedBytes);
-    std::vector<std::string> captions;
-    captions.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        block.Skip(3 * 4); // image, state image and overlay indexes
-        const int32_t subItems = block.I32();
-        Expect(subItems >= 0);
-        block.Skip(4); // data
-        captions.push_back(Cp949ToUtf8(block.ShortString()));
-        for (int32_t sub = 0; sub < subItems; ++sub)
-            block.Skip(block.U8());
+    TListRead read;
+    read.cut = count > kMaxListItems;
+    const size_t wanted = std::min<size_t>(count, kMaxListItems);
+    read.captions.reserve(std::min(wanted, data.size() / kItemFixedBytes));
+    while (read.captions.size() < wanted) {
+        if (!head) {
+            read.captions.push_back(ReadItem(block));
+            continue;
+        }
+        try {
+            read.captions.push_back(ReadItem(block));
+        } catch (const TDamagedListFile&) {
+            read.cut = true; // the head ends inside this item
+            break;
+        }
     }
-    return captions;
+    return read;
 }
 
 struct TComponentWalk {
-    std::optional<std::vector<std::string>> items; // the last "Items.Data" of the root
+    bool head = false;
+    std::optional<TListRead> items; // the last "Items.Data" of the root
 
     void Component(TCursor& in, int depth, bool isRoot) {
         Expect(depth < kMaxNesting);
@@ -414,14 +435,15 @@ private:
         // A child's items belong to another control.
         if (isRoot && EqualsFolded(name, kItemsProperty)) {
             Expect(type == TValueType::vaBinary);
-            items = ReadItems(in.Take(in.U32()));
+            const uint32_t size = in.U32();
+            items = ReadItems(head ? in.TakeUpTo(size) : in.Take(size), head);
         } else {
             SkipValue(in, type, depth);
         }
     }
 };
 
-std::string_view ComponentStreamOf(std::string_view file) {
+std::string_view ComponentStreamOf(std::string_view file, bool head) {
     TCursor in(file);
     Expect(in.U8() == kResourceMarker);
     Expect(in.U16() == kRcDataType);
@@ -429,19 +451,27 @@ std::string_view ComponentStreamOf(std::string_view file) {
     in.U16(); // memory flags, which no reader heeds
     const uint32_t streamSize = in.U32();
     const std::string_view stream = in.Rest();
-    Expect(stream.size() == streamSize);
+    Expect(head ? stream.size() <= streamSize : stream.size() == streamSize);
     return stream;
 }
 
-std::vector<std::string> ReadOrThrow(std::string_view file) {
-    TCursor in(ComponentStreamOf(file));
+// Of a head, the walk ends where the bytes do: the items read by then stand, what lies beyond is
+// not known to be damaged.
+TListRead ReadOrThrow(std::string_view file, bool head) {
+    TCursor in(ComponentStreamOf(file, head));
     Expect(in.Take(kSignature.size()) == kSignature);
     TComponentWalk walk;
-    walk.Component(in, 0, true);
-    Expect(in.AtEnd());
-    if (!walk.items)
-        return {};
-    return std::move(*walk.items);
+    walk.head = head;
+    try {
+        walk.Component(in, 0, true);
+        Expect(in.AtEnd());
+    } catch (const TDamagedListFile&) {
+        if (!head || !walk.items)
+            throw;
+    }
+    TListRead read = walk.items ? std::move(*walk.items) : TListRead{};
+    read.cut = read.cut || head;
+    return read;
 }
 
 } // namespace
@@ -457,17 +487,31 @@ std::string ListFileBytes(const std::string& componentName,
 
 std::vector<std::string> ReadListFile(std::string_view bytes) {
     try {
-        return ReadOrThrow(bytes);
+        return ReadOrThrow(bytes, false).captions;
     } catch (const TDamagedListFile&) {
         return {};
     }
 }
 
-std::vector<std::string> LoadListFile(const std::string& path, const TFileReader& read) {
-    const TFileContents contents = read(path);
+TListRead ReadListFileHead(std::string_view head) {
+    try {
+        return ReadOrThrow(head, true);
+    } catch (const TDamagedListFile&) {
+        return {{}, true};
+    }
+}
+
+TListRead LoadListFileBounded(const std::string& path, const TFileHeadReader& read) {
+    const TFileContents contents = read(path, kMaxListFileBytes);
     if (contents.state != TFileState::kRead)
         return {};
-    return ReadListFile(contents.bytes);
+    if (contents.cut)
+        return ReadListFileHead(contents.bytes);
+    try {
+        return ReadOrThrow(contents.bytes, false);
+    } catch (const TDamagedListFile&) {
+        return {};
+    }
 }
 
 void SaveListFile(const std::string& path, const std::string& componentName,

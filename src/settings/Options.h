@@ -3,7 +3,11 @@
 // into this model at once, the engine reads it when it acts, the options store loads and saves
 // it. A check box whose state changes runs its click reaction, whether the user clicked it or
 // the store set it while loading.
+#include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/EngineOptions.h"
 
@@ -36,6 +40,8 @@ public:
     virtual void OptionsChanged() {}
 };
 
+enum class TUserList { kPrograms, kTitles };
+
 class TOptionsModel {
 public:
     TEngineOptions& Engine() noexcept { return engine_; }
@@ -62,12 +68,28 @@ public:
 
     void SetReactions(TOptionReactions* reactions) noexcept { reactions_ = reactions; }
 
+    std::vector<std::string>& List(TUserList list) noexcept {
+        return list == TUserList::kPrograms ? engine_.ProgramList : engine_.TitleList;
+    }
+    const std::vector<std::string>& List(TUserList list) const noexcept {
+        return list == TUserList::kPrograms ? engine_.ProgramList : engine_.TitleList;
+    }
+    // A list whose file held more than the load read of it: the list as read, until a save has
+    // put the list in its file; nothing for a list read whole.
+    const std::optional<std::vector<std::string>>& ListCutAtLoad(TUserList list) const noexcept {
+        return cutAtLoad_[Index(list)];
+    }
+    void SetListCutAtLoad(TUserList list, std::optional<std::vector<std::string>> asRead) {
+        cutAtLoad_[Index(list)] = std::move(asRead);
+    }
+
     // Whether the load has filled the model from the user's files. Until then it holds the
     // window's initial state, which is nobody's choice and must never be saved over them.
     bool Loaded() const noexcept { return loaded_; }
     void MarkLoaded() noexcept { loaded_ = true; }
 
 private:
+    static size_t Index(TUserList list) noexcept { return list == TUserList::kPrograms ? 0 : 1; }
     bool& Box(TCheckBoxId box);
     void React(TCheckBoxId box);
 
@@ -81,6 +103,7 @@ private:
     bool hotKeyEnabled_ = true;
     TOptionReactions* reactions_ = nullptr;
     bool loaded_ = false;
+    std::array<std::optional<std::vector<std::string>>, 2> cutAtLoad_;
 };
 
 } // namespace glimra

@@ -146,21 +146,60 @@ bool SaveOptions(const TOptionsModel& options, const std::string& optionsPath) {
     return true;
 }
 
-bool SaveProgramList(const TOptionsModel& options, const std::string& path) {
+namespace {
+
+void SaveListFileOf(const TOptionsModel& options, TUserList list, const std::string& path) {
+    if (list == TUserList::kPrograms)
+        SaveListFile(path, kProgramListComponent, options.List(list), kProgramListImageIndex);
+    else
+        SaveListFile(path, kTitleListComponent, options.List(list), kTitleListImageIndex);
+}
+
+// A list whose file held more than the load read: as long as the list is as read, its file is
+// left as it is. Once the user has changed it, the list as shown replaces the file, and the
+// whole file as it was goes beside it first, so that nothing of the user's is lost unseen.
+void SaveUserList(TOptionsModel& options, TUserList list, const std::string& path) {
+    const std::optional<std::vector<std::string>>& cut = options.ListCutAtLoad(list);
+    if (cut && *cut == options.List(list))
+        return;
+    const std::string whole = path + kCutListSuffix;
+    const bool moveAside = cut && FileExists(path);
+    if (moveAside)
+        MoveFileReplacing(path, whole);
+    try {
+        SaveListFileOf(options, list, path);
+    } catch (...) {
+        if (moveAside)
+            MoveFileReplacing(whole, path);
+        throw;
+    }
+    options.SetListCutAtLoad(list, std::nullopt);
+}
+
+} // namespace
+
+void LoadUserList(TOptionsModel& options, TUserList list, const std::string& path) {
+    TListRead read = LoadListFileBounded(path);
+    options.List(list) = read.captions;
+    options.SetListCutAtLoad(list,
+                             read.cut ? std::optional(std::move(read.captions)) : std::nullopt);
+}
+
+bool SaveProgramList(TOptionsModel& options, const std::string& path) {
     if (!options.Loaded())
         return false;
-    SaveListFile(path, kProgramListComponent, options.Engine().ProgramList, kProgramListImageIndex);
+    SaveUserList(options, TUserList::kPrograms, path);
     return true;
 }
 
-bool SaveTitleList(const TOptionsModel& options, const std::string& path) {
+bool SaveTitleList(TOptionsModel& options, const std::string& path) {
     if (!options.Loaded())
         return false;
-    SaveListFile(path, kTitleListComponent, options.Engine().TitleList, kTitleListImageIndex);
+    SaveUserList(options, TUserList::kTitles, path);
     return true;
 }
 
-bool SaveSettings(const TOptionsModel& options, const TSettingsFiles& files) {
+bool SaveSettings(TOptionsModel& options, const TSettingsFiles& files) {
     if (!options.Loaded())
         return false;
     SaveOptions(options, files.options);

@@ -56,15 +56,25 @@ struct TSettingsFiles {
     std::string titleList;
 };
 
+// Where a list file that held more than a load reads (see ListFile.h) is kept, whole, once the
+// user has changed the list and it is saved: beside it, under its name and this.
+inline constexpr const char* kCutListSuffix = ".full";
+
+// One list from its file into the model, as far as the bounds of a list file reach; a list cut
+// so is marked in the model. A missing, unreadable or damaged file gives an empty list.
+void LoadUserList(TOptionsModel& options, TUserList list, const std::string& path);
+
 // One list file from the model, in one replacement of the file (throws TFileError when it
-// cannot be written). Nothing is written, and false given, while the model is not loaded.
-bool SaveProgramList(const TOptionsModel& options, const std::string& path);
-bool SaveTitleList(const TOptionsModel& options, const std::string& path);
+// cannot be written). Nothing is written, and false given, while the model is not loaded. A list
+// cut at the load is written only once it differs from what was read; its file, whole, is then
+// kept under the name with kCutListSuffix (replacing an older one).
+bool SaveProgramList(TOptionsModel& options, const std::string& path);
+bool SaveTitleList(TOptionsModel& options, const std::string& path);
 
 // What every close of the settings window saves: the options, then the program list, then the
 // title list; a failure throws and stops the save there. Before the load has run it writes
 // none of the three and gives false, so that a close or the end of the session that comes
 // first leaves the user's files as they were.
-bool SaveSettings(const TOptionsModel& options, const TSettingsFiles& files);
+bool SaveSettings(TOptionsModel& options, const TSettingsFiles& files);
 
 } // namespace glimra

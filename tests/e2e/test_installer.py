@@ -35,7 +35,7 @@ UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Glimr
 DEFAULT_FOLDER = r"C:\Program Files\Glimra"
 PLACED = ("Ostrel.exe", "Brambex.exe", "version.ini", "Config.ini", "Uninstall.exe")
 DATA_FILES = ("Ostrel060216.ini", "Ostrel060216.dat", "Ostrel060217.dat", "Ostrel.log",
-              "Ostrel.hidden", "Brambex.log", "Ostrel-crash-20261217-205501-1234.dmp",
+              "Ostrel060216.dat.full", "Ostrel060217.dat.full", "Ostrel.hidden", "Brambex.log", "Ostrel-crash-20261217-205501-1234.dmp",
               "Brambex-crash-20261217-205501-99.dmp")
 
 # Exit codes the installer documents.

@@ -509,14 +509,75 @@ TEST_F(ListFiles, MissingUnreadableAndDamagedFilesLoadEmpty) {
     WriteFileAtomically(path_, "\xFF\x0A\x00TLISTVIEW"s);
     EXPECT_EQ(LoadListFile(path_), TCaptions{});
     const std::string good = ListFileBytes(kTitleListComponent, {"a"}, kTitleListImageIndex);
-    const TFileReader locked = [&](const std::string&) {
+    const TFileHeadReader locked = [&](const std::string&, size_t) {
         return TFileContents{TFileState::kUnreadable, good};
     };
-    EXPECT_EQ(LoadListFile(path_, locked), TCaptions{});
-    const TFileReader readable = [&](const std::string&) {
+    EXPECT_EQ(LoadListFileBounded(path_, locked).captions, TCaptions{});
+    const TFileHeadReader readable = [&](const std::string&, size_t) {
         return TFileContents{TFileState::kRead, good};
     };
-    EXPECT_EQ(LoadListFile(path_, readable), TCaptions{"a"});
+    EXPECT_EQ(LoadListFileBounded(path_, readable).captions, TCaptions{"a"});
+}
+
+// A list holds at most so many items, whatever the file offers; the file says it holds more.
+TEST_F(ListFiles, NoMoreItemsAreReadThanAListHolds) {
+    TCaptions many;
+    for (size_t i = 0; i < kMaxListItems + 3; ++i)
+        many.push_back(std::to_string(i) + ".exe");
+    for (const size_t count : {kMaxListItems, kMaxListItems + 3}) {
+        SCOPED_TRACE(count);
+        const TCaptions stored(many.begin(), many.begin() + static_cast<std::ptrdiff_t>(count));
+        WriteFileAtomically(path_, ListFileBytes(kProgramListComponent, stored, 4));
+        const TListRead read = LoadListFileBounded(path_);
+        EXPECT_EQ(read.captions, TCaptions(many.begin(), many.begin() + kMaxListItems));
+        EXPECT_EQ(read.cut, count > kMaxListItems);
+        EXPECT_EQ(ReadListFile(ListFileBytes(kProgramListComponent, stored, 4)), read.captions);
+    }
+}
+
+// A file larger than a list can be is read only as far as the bound: the items that lie whole
+// within it count, whatever follows (the rest of the items, or anything at all).
+TEST_F(ListFiles, AFileLargerThanTheBoundGivesTheItemsWithinIt) {
+    // Items heavy with sub-item texts, so that the bytes run out before the items do.
+    const std::vector<std::string> subItems(60, std::string(250, 's'));
+    std::vector<TFixtureItem> items;
+    for (size_t i = 0; i < 400; ++i)
+        items.push_back({"item" + std::to_string(i), subItems});
+    const std::string heavy = FileOf(RootStream(ItemsData(ItemsBlock(items))));
+    ASSERT_GT(heavy.size(), kMaxListFileBytes);
+    // A foreign property before the items that takes up the whole bound.
+    const std::string late = FileOf(RootStream(
+        Prop("Hint", Binary(std::string(kMaxListFileBytes, 'h'))) + ItemsData(kStoredBlock)));
+    const std::string headOfHeavy = heavy.substr(0, kMaxListFileBytes);
+    const size_t itemBytes = 5 * 4 + 1 + 7 + 60 * 251;
+    const size_t whole = (kMaxListFileBytes - (heavy.size() - 400 * itemBytes)) / itemBytes;
+
+    const struct {
+        const char* what;
+        std::string file;
+        size_t items;
+    } cases[] = {
+        {"items running past the bound", heavy, whole},
+        {"the items beyond the bound", late, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileAtomically(path_, c.file);
+        std::vector<size_t> asked;
+        const TListRead read =
+            LoadListFileBounded(path_, [&](const std::string& path, size_t maxBytes) {
+                asked.push_back(maxBytes);
+                return ReadFileHead(path, maxBytes);
+            });
+        EXPECT_EQ(asked, std::vector<size_t>{kMaxListFileBytes});
+        EXPECT_TRUE(read.cut);
+        ASSERT_EQ(read.captions.size(), c.items);
+        for (size_t i = 0; i < c.items; ++i)
+            EXPECT_EQ(read.captions[i], "item" + std::to_string(i));
+    }
+    // The same bytes, whole, are no head: a file that ends inside its items is damaged.
+    EXPECT_EQ(ReadListFile(headOfHeavy), TCaptions{});
+    EXPECT_EQ(ReadListFileHead(headOfHeavy).captions.size(), whole);
 }
 
 TEST_F(ListFiles, FileThatCannotBeWrittenThrowsAndStaysAsItWas) {

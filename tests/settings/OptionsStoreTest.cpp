@@ -445,6 +445,53 @@ TEST_F(OptionsStoreTest, NothingIsSavedBeforeTheLoadHasRun) {
     EXPECT_EQ(LoadListFile(files.titleList), (std::vector<std::string>{"뉴스"}));
 }
 
+// A list file that held more than a list is read only in part; the save at every close must not
+// quietly cut the user's file down to that part. Unchanged, the file stays as it is; changed,
+// the list as shown is saved and the whole file kept beside it.
+TEST_F(OptionsStoreTest, AListCutAtLoadIsNeverCutDownOnDiskUnseen) {
+    const TSettingsFiles files{options_, (dir_ / "Ostrel060216.dat").string(),
+                               (dir_ / "Ostrel060217.dat").string()};
+    std::vector<std::string> many;
+    for (size_t i = 0; i < kMaxListItems + 2; ++i)
+        many.push_back("p" + std::to_string(i) + ".exe");
+    const std::string longFile = ListFileBytes(kProgramListComponent, many, 4);
+    const std::string titles = ListFileBytes(kTitleListComponent, {"뉴스"}, 7);
+    const std::string full = files.programList + kCutListSuffix;
+    WriteFileAtomically(files.programList, longFile);
+    WriteFileAtomically(files.titleList, titles);
+    Load();
+    LoadUserList(model_, TUserList::kPrograms, files.programList);
+    LoadUserList(model_, TUserList::kTitles, files.titleList);
+    ASSERT_EQ(model_.Engine().ProgramList.size(), kMaxListItems);
+    EXPECT_TRUE(model_.ListCutAtLoad(TUserList::kPrograms));
+    EXPECT_FALSE(model_.ListCutAtLoad(TUserList::kTitles));
+
+    // Closed without a change: the long file is untouched, the other list written as always.
+    fs::remove(files.titleList);
+    EXPECT_TRUE(SaveSettings(model_, files));
+    EXPECT_EQ(ReadWholeFile(files.programList), longFile);
+    EXPECT_FALSE(fs::exists(full));
+    EXPECT_EQ(ReadWholeFile(files.titleList), titles);
+
+    // One program deleted, another added: the list as shown goes into the file, the whole file
+    // beside it.
+    model_.Engine().ProgramList.erase(model_.Engine().ProgramList.begin());
+    model_.Engine().ProgramList.push_back("new.exe");
+    EXPECT_TRUE(SaveProgramList(model_, files.programList));
+    std::vector<std::string> shown(many.begin() + 1, many.begin() + kMaxListItems);
+    shown.push_back("new.exe");
+    EXPECT_EQ(LoadListFile(files.programList), shown);
+    EXPECT_EQ(ReadWholeFile(full), longFile);
+    EXPECT_FALSE(model_.ListCutAtLoad(TUserList::kPrograms));
+
+    // From then on the list is whole: later saves leave the kept file alone.
+    model_.Engine().ProgramList.pop_back();
+    EXPECT_TRUE(SaveSettings(model_, files));
+    EXPECT_EQ(LoadListFile(files.programList),
+              std::vector<std::string>(shown.begin(), shown.end() - 1));
+    EXPECT_EQ(ReadWholeFile(full), longFile);
+}
+
 // A load that an error stops halfway leaves later values at the window's initial state; saving
 // that would write them as the user's choice.
 TEST_F(OptionsStoreTest, ALoadCutShortByAnErrorCountsAsNotLoaded) {
