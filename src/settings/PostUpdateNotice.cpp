@@ -35,9 +35,12 @@ bool ClaimPostUpdateNotice(std::string_view versionText, const std::string& opti
 }
 
 void FinishStartStep(const std::string& counterHost, const TStartStepEnd& steps) {
+    const auto ending = [&] { return steps.ending && steps.ending(); };
+    if (ending())
+        return;
     if (!counterHost.empty())
         steps.sendUsagePing(UsagePingUrl(counterHost));
-    if (steps.claimNotice())
+    if (!ending() && steps.claimNotice())
         steps.showNotice();
 }
 

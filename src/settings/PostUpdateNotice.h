@@ -37,10 +37,13 @@ struct TStartStepEnd {
     std::function<void(const std::string& url)> sendUsagePing; // throws when it fails
     std::function<bool()> claimNotice;
     std::function<void()> showNotice;
+    // Whether the program is ending (a quit was asked for, perhaps while the ping waited).
+    std::function<bool()> ending;
 };
 
 // The ping (none when the counter host is empty), then the notice. A ping that fails throws on
-// to the caller and the notice waits for a start whose ping goes through.
+// to the caller and the notice waits for a start whose ping goes through. A program that is
+// ending sends no ping, and claims no notice that it would never show.
 void FinishStartStep(const std::string& counterHost, const TStartStepEnd& steps);
 
 } // namespace glimra

@@ -117,10 +117,16 @@ struct TStartStepLog {
     std::vector<std::string> log;
     bool pingFails = false;
     bool claims = true;
+    // When the program learns that it is ending: before the step, during the ping, or never.
+    enum class TQuit { kNever, kBefore, kDuringPing } quit = TQuit::kNever;
+    bool ending = false;
 
     TStartStepEnd Steps() {
+        ending = quit == TQuit::kBefore;
         return {[this](const std::string& url) {
                     log.push_back("ping " + url);
+                    if (quit == TQuit::kDuringPing)
+                        ending = true;
                     if (pingFails)
                         throw TGlimraError("no answer");
                 },
@@ -128,7 +134,7 @@ struct TStartStepLog {
                     log.push_back("claim");
                     return claims;
                 },
-                [this] { log.push_back("show"); }};
+                [this] { log.push_back("show"); }, [this] { return ending; }};
     }
 };
 
@@ -149,6 +155,28 @@ TEST(FinishStartStepTest, AFailedPingEndsTheStepBeforeTheNotice) {
     failed.pingFails = true;
     EXPECT_THROW(FinishStartStep("c.kr", failed.Steps()), TGlimraError);
     EXPECT_EQ(failed.log.size(), 1u);
+}
+
+// A notice claimed by a program on its way out would be counted and never seen.
+TEST(FinishStartStepTest, AProgramThatIsEndingNeitherPingsNorClaimsTheNotice) {
+    const std::string ping = "ping http://c.kr/bluecount/count.cgi?path=link1254&id=glimra";
+    const struct {
+        const char* what;
+        std::string counterHost;
+        TStartStepLog::TQuit quit;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"quit before the step", "c.kr", TStartStepLog::TQuit::kBefore, {}},
+        {"quit before the step, no ping", "", TStartStepLog::TQuit::kBefore, {}},
+        {"quit while the ping waited", "c.kr", TStartStepLog::TQuit::kDuringPing, {ping}},
+        {"no quit", "c.kr", TStartStepLog::TQuit::kNever, {ping, "claim", "show"}},
+    };
+    for (const auto& c : cases) {
+        TStartStepLog step;
+        step.quit = c.quit;
+        FinishStartStep(c.counterHost, step.Steps());
+        EXPECT_EQ(step.log, c.log) << c.what;
+    }
 }
 
 TEST(FinishStartStepTest, NoCounterHostMeansNoPingButTheNoticeStillRuns) {

@@ -4,11 +4,13 @@
 
 namespace glimra {
 
-void SendUsagePing(const std::string& url, std::chrono::seconds timeout) {
+// The answer is not kept: only that it came matters.
+void SendUsagePing(const std::string& url, std::chrono::seconds timeout,
+                   const std::function<bool()>& cancelled) {
     THttpTimeouts timeouts;
     timeouts.connect = timeout;
     timeouts.stall = timeout;
-    HttpGet(url, timeouts, THttpWait::kPumpMessages);
+    HttpGetInto(url, timeouts, THttpWait::kPumpMessages, {}, {[](std::string_view) {}, cancelled});
 }
 
 } // namespace glimra

@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/DesktopWin.h"
 #include "platform/ErrorGuard.h"
+#include "platform/HttpClient.h"
 #include "settings/DataDirectory.h"
 #include "settings/ListFile.h"
 #include "settings/PostUpdateNotice.h"
@@ -61,6 +62,12 @@ TOstrelProgram::TOstrelProgram(TApplication& application, TOstrelSettings settin
 }
 
 TOstrelProgram::~TOstrelProgram() {
+    // A hide that was under way when the quit came has finished since: what it took down comes
+    // back too, before the program is gone.
+    if (quitRequested_)
+        RunGuarded(
+            [this] { trigger_->ShowBeforeQuit(); },
+            [] { return std::string("quit request: showing the hidden windows at the end"); });
     options_.SetReactions(nullptr);
     frm_temp_.OnOpenSettings = nullptr;
     frm_temp_.OnQuitRequest = nullptr;
@@ -93,6 +100,9 @@ void TOstrelProgram::CreateEngine() {
 // ends it. A step that fails is noted and the next one still runs: the program ends whatever
 // happens.
 void TOstrelProgram::QuitOnRequest() {
+    // First of all, so that no trigger between here and the end hides anything again.
+    quitRequested_ = true;
+    trigger_->StopForQuit();
     frm_main_->SaveAndHide();
     RunGuarded([this] { trigger_->ShowBeforeQuit(); },
                [] { return std::string("quit request: showing the hidden windows"); });
@@ -142,11 +152,28 @@ void TOstrelProgram::PrepareTrigger() {
 // off by now, so nothing starts it twice.
 void TOstrelProgram::Finish() {
     const TStartStepEnd steps{
-        [this](const std::string& url) { SendUsagePing(url, settings_.update.Timeout); },
+        [this](const std::string& url) { SendPingUnlessQuitting(url); },
         [this] { return ClaimPostUpdateNotice(versionText_, OptionsFilePath()); },
-        [this] { frm_temp_.ShowPostUpdateNotice(); }};
+        [this] { frm_temp_.ShowPostUpdateNotice(); }, [this] { return Ending(); }};
     RunGuarded([&] { FinishStartStep(settings_.update.CounterHost, steps); },
                [] { return std::string("Tfrm_main usage ping and post-update notice"); });
+}
+
+// A quit request, or the tray menu's exit, taken while the ping waits ends the wait at once:
+// the program that asked for the quit waits only so long before it reports that Ostrel did not
+// end. A ping cut short so is no failure worth a note.
+void TOstrelProgram::SendPingUnlessQuitting(const std::string& url) {
+    try {
+        SendUsagePing(url, settings_.update.Timeout, [this] { return Ending(); });
+    } catch (const THttpError&) {
+        if (!Ending())
+            throw;
+    }
+}
+
+// The tray host is the main window: once it is gone, the program is on its way out.
+bool TOstrelProgram::Ending() const noexcept {
+    return quitRequested_ || !frm_temp_.Handle();
 }
 
 void TOstrelProgram::LoadOptions() {
@@ -158,9 +185,22 @@ void TOstrelProgram::LoadOptions() {
 // A list file that is missing, damaged or unreadable gives an empty list; the start goes on.
 // The list views show the lists with the other options once the load is done.
 void TOstrelProgram::LoadLists() {
-    TEngineOptions& engine = options_.Engine();
-    engine.ProgramList = LoadListFile(ProgramListFilePath());
-    engine.TitleList = LoadListFile(TitleListFilePath());
+    LoadUserList(options_, TUserList::kPrograms, ProgramListFilePath());
+    LoadUserList(options_, TUserList::kTitles, TitleListFilePath());
+    NoteListCutAtLoad(TUserList::kPrograms, ProgramListFilePath());
+    NoteListCutAtLoad(TUserList::kTitles, TitleListFilePath());
+}
+
+// Whoever wonders where the rest of a list went finds it in the log.
+void TOstrelProgram::NoteListCutAtLoad(TUserList list, const std::string& path) {
+    if (!options_.ListCutAtLoad(list))
+        return;
+    const TFileError note("'" + path + "' holds more than the " + std::to_string(kMaxListItems) +
+                              " items or " + std::to_string(kMaxListFileBytes) +
+                              " bytes read of a list: the rest is left out, and the file is kept "
+                              "as it is unless the list is changed",
+                          0, path);
+    ReportApplicationError(&note, [] { return std::string("loading the user lists"); });
 }
 
 // Each watcher's timer runs only while it has work, which the options decide.

@@ -63,6 +63,8 @@ private:
     void LoadOptions();
     void WatchersFollowOptions();
     void QuitOnRequest();
+    void SendPingUnlessQuitting(const std::string& url);
+    bool Ending() const noexcept;
 
     // TShellHostPort
     bool HotKeyEnabled() const override { return options_.HotKeyEnabled(); }
@@ -76,6 +78,7 @@ private:
     // TOptionsLoadHooks
     void HideTrayIcon() override { frm_temp_.SetTrayIconActive(false); }
     void LoadLists() override;
+    void NoteListCutAtLoad(TUserList list, const std::string& path);
     // TSettingsStartStep
     void PrepareTrigger() override;
     void Finish() override;
@@ -84,6 +87,7 @@ private:
     TOstrelSettings settings_;
     TWebPageLink homePage_;
     std::string versionText_; // of "version.ini", read once at start
+    bool quitRequested_ = false;
     TOptionsModel options_;
     Tfrm_temp frm_temp_;
 
