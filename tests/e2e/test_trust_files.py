@@ -4,13 +4,14 @@ never held up, quitting touches nothing, and an earlier installation's files are
 the system redirected them."""
 
 import os
+import struct
 import time
 import unittest
 from pathlib import Path
 
-from harness import (OstrelTestCase, answer_message_box, message_box_text, press_key_in,
-                     wait_until, window_states, windows_of_class, wprobe, wprobe_run,
-                     write_options)
+from harness import (OstrelTestCase, answer_message_box, linux_pid, message_box_text,
+                     press_key_in, wait_until, window_states, windows_of_class, wprobe,
+                     wprobe_run, write_options)
 
 OPTIONS_FILE = "Ostrel060216.ini"
 BYSTANDER_TITLE = "memo-files"
@@ -111,6 +112,81 @@ class QuitTest(OstrelTestCase):
         self.open_settings()
         self.quit_ostrel(program)
         self.assertEqual((self.data / OPTIONS_FILE).read_bytes(), before)
+
+
+def short(text):
+    return bytes([len(text)]) + text
+
+
+def huge_list_file(path, captions, size):
+    """A program list file of size bytes whose sizes all say so: the items given, then zeros to
+    the end (a sparse file: the disk holds only the first bytes)."""
+    items = b"".join(struct.pack("<iiiii", 4, -1, -1, 0, 0) + short(c) for c in captions)
+    props_head = b"TPF0" + short(b"TListView") + short(b"ProgramListView") + short(b"Items.Data")
+    header_len = 1 + 2 + len(b"TLISTVIEW\0") + 2 + 4
+    binary_len = size - header_len - len(props_head) - 1 - 4
+    block = struct.pack("<II", binary_len, len(captions)) + items
+    stream_len = size - header_len
+    head = (b"\xff\x0a\x00TLISTVIEW\x00\x30\x10" + struct.pack("<I", stream_len) + props_head +
+            b"\x0a" + struct.pack("<I", binary_len) + block)
+    with open(path, "wb") as f:
+        f.write(head)
+        f.truncate(size)
+
+
+def peak_memory_mb(pid):
+    """The most resident memory the Linux process of a Wine program held so far (VmHWM)."""
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith("VmHWM:"):
+            return int(line.split()[1]) / 1024
+    raise AssertionError(f"no VmHWM for process {pid}")
+
+
+class OversizedFilesTest(OstrelTestCase):
+    """A record of hidden windows and a list file far larger than any honest one (a disk error,
+    a trap): the start reads no more of them than such a file can be, binds the key as soon
+    as ever, and leaves the files as they are."""
+
+    def test_a_huge_record_and_list_hold_up_neither_the_key_nor_memory(self):
+        self.open_window("memo.exe", "Notepad", BYSTANDER_TITLE, pos=(700, 600))
+        game = self.open_window("game2.exe", "GameWindow", "the game", pos=(60, 60))[1]
+        record = self.data / "Ostrel.hidden"
+        with open(record, "wb") as f:
+            f.write(b"Glimra hidden windows 1\r\n")
+            lines = b"%x 412 133456789012345678\r\n" % game * (1 << 16)
+            while f.tell() < 64 << 20:
+                f.write(lines)
+        record_size = record.stat().st_size
+        program_list = self.data / "Ostrel060216.dat"
+        huge_list_file(program_list, [b"game1.exe", b"game2.exe"], 512 << 20)
+        self.assertEqual(self.visible([game]), [True])
+
+        # The start's own deadline is generous (see harness): the key must be bound by then.
+        program = self.start_ostrel({"Check_exename": "1"})
+        pid = wait_until(lambda: linux_pid(program.exe), "Ostrel's Linux process")
+        self.assertLess(peak_memory_mb(pid), 256, "memory taken by reading the files")
+        # The record is no record: nothing shown, nothing removed, a note in the log.
+        self.assertEqual(record.stat().st_size, record_size)
+        log = wait_until(lambda: (self.data / "Ostrel.log").is_file() and
+                         (self.data / "Ostrel.log").read_text("utf-8", "replace"), "a log note")
+        self.assertIn("larger than any record", log)
+        # The list's first items count.
+        press_key_in(BYSTANDER_TITLE, "F8")
+        wait_until(lambda: self.visible([game]) == [False], "the listed program hidden")
+        press_key_in(BYSTANDER_TITLE, "F8")
+        wait_until(lambda: self.visible([game]) == [True], "the listed program shown")
+        # Closing the settings window saves the lists: the long one, unchanged, stays whole.
+        main = self.open_settings()
+        wprobe("post-close", hex(main.hwnd))
+        wait_until(lambda: not [w for w in windows_of_class("Tfrm_main") if w.visible],
+                   "settings window closed")
+        self.quit_ostrel(program)
+        self.assertEqual(program_list.stat().st_size, 512 << 20)
+        self.assertFalse((self.data / "Ostrel060216.dat.full").exists())
+
+    def visible(self, hwnds):
+        states = window_states(hwnds)
+        return [states[h].visible for h in hwnds if h in states]
 
 
 def wine_folder(*parts):
