@@ -134,7 +134,8 @@ public:
     void SetTrayIconActive(bool active) override {
         events_.push_back(active ? "tray-on" : "tray-off");
     }
-    void CloseSettingsWindow() override { events_.push_back("close-settings"); }
+    void TakeDownOwnWindows() override { events_.push_back("own-down"); }
+    void BringBackOwnWindows() override { events_.push_back("own-back"); }
 
 private:
     TEvents& events_;

@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/DesktopWin.h"
 #include "platform/ErrorGuard.h"
+#include "platform/OwnWindows.h"
 #include "settings/DataDirectory.h"
 #include "settings/ListFile.h"
 #include "settings/PostUpdateNotice.h"
@@ -58,12 +59,27 @@ TOstrelProgram::TOstrelProgram(TApplication& application, TOstrelSettings settin
     CreateSettingsWindow();
     frm_temp_.OnOpenSettings = [this] { frm_main_->OpenFromTray(); };
     frm_temp_.OnQuitRequest = [this] { QuitOnRequest(); };
+    frm_temp_.OnExitQuery = [this] { return frm_main_->ExitQuery(); };
 }
 
 TOstrelProgram::~TOstrelProgram() {
     options_.SetReactions(nullptr);
     frm_temp_.OnOpenSettings = nullptr;
     frm_temp_.OnQuitRequest = nullptr;
+    frm_temp_.OnExitQuery = nullptr;
+}
+
+// The screen clears first; the save, which may take a moment on a slow disk, comes after.
+void TOstrelProgram::TakeDownOwnWindows() {
+    TOwnWindows& own = TOwnWindows::Instance();
+    if (own.Down())
+        return;
+    own.TakeDown();
+    frm_main_->SaveOnHiding();
+}
+
+void TOstrelProgram::BringBackOwnWindows() {
+    TOwnWindows::Instance().BringBack();
 }
 
 // The hotkey's notices go straight to the tray; the trigger keeps its record of what a hide
@@ -83,7 +99,12 @@ void TOstrelProgram::CreateEngine() {
         std::make_unique<TMouseWatcher>(options_.Engine(), desktop_, *trigger_, mouseTimerSwitch_);
     newWindowWatcher_ = std::make_unique<TNewWindowWatcher>(options_.Engine(), desktop_, *trigger_,
                                                             newWindowTimerSwitch_, windowWatch_);
-    trigger_->OnToggled = [this] { newWindowWatcher_->TriggerToggled(); };
+    trigger_->OnToggled = [this] {
+        newWindowWatcher_->TriggerToggled();
+        // Whatever the pass found, a show leaves none of ours down.
+        if (trigger_->WindowsShown())
+            BringBackOwnWindows();
+    };
     SysHotKey.OnHotKey = [this](int) { trigger_->SysHotKeyHotKey(); };
 }
 
@@ -93,7 +114,7 @@ void TOstrelProgram::CreateEngine() {
 // ends it. A step that fails is noted and the next one still runs: the program ends whatever
 // happens.
 void TOstrelProgram::QuitOnRequest() {
-    frm_main_->SaveAndHide();
+    frm_main_->SaveQuietly();
     RunGuarded([this] { trigger_->ShowBeforeQuit(); },
                [] { return std::string("quit request: showing the hidden windows"); });
     frm_temp_.EndProgram();
