@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "common/win/WideText.h"
 #include "platform/ErrorGuard.h"
@@ -14,6 +15,14 @@ bool IsOwnWindow(HWND window) {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     return process == GetCurrentProcessId();
+}
+
+// A menu or a tooltip belongs to a moment: it goes and does not come back.
+bool IsPassingWindow(HWND window) {
+    wchar_t className[32] = {};
+    GetClassNameW(window, className, 32);
+    const std::wstring name = className;
+    return name == L"#32768" || name == L"tooltips_class32";
 }
 
 BOOL CALLBACK CollectVisibleOwnWindow(HWND window, LPARAM list) {
@@ -57,6 +66,8 @@ void TOwnWindows::TakeDown() {
     if (down_)
         return;
     down_ = true;
+    // An open menu (the tray's) ends rather than waiting hidden in its own loop.
+    EndMenu();
     taken_ = VisibleOwnWindows();
     const HWND foreground = GetForegroundWindow();
     foreground_ =
@@ -64,6 +75,7 @@ void TOwnWindows::TakeDown() {
     // Our own windows answer at once: the hide runs in this thread and waits for no one.
     for (HWND window : taken_)
         ShowWindow(window, SW_HIDE);
+    std::erase_if(taken_, IsPassingWindow);
 }
 
 void TOwnWindows::BringBack() {

@@ -324,16 +324,19 @@ class SettingsTest(OstrelTestCase):
                    "program added after the show")
 
     def test_a_window_shown_by_another_program_has_its_controls(self):
-        # Shown maximized, the window is told of its showing only by the move that shows it.
-        program = self.start_ostrel(FIRST_RUN_DONE)
-        main = program.main_window
-        self.assertEqual(controls_of(main.hwnd), [], "no controls before the first showing")
-        wprobe("show", hex(main.hwnd), "maximize")
-        self.assertTrue(control(main.hwnd, "메신저 채팅창 감추기 -", "Button").visible)
-        # Closed and opened from the tray, it is the same window with the same controls.
-        self.close_settings(window_states([main.hwnd])[main.hwnd])
-        settings = self.open_settings()
-        self.assertTrue(control(settings.hwnd, "메신저 채팅창 감추기 -", "Button").visible)
+        # Shown maximized or by a move, the window is told of its showing only by the move.
+        for folder, show in [("maximized", ("show", "maximize")), ("moved", ("show-by-move",))]:
+            with self.subTest(folder):
+                program = self.start_ostrel(FIRST_RUN_DONE, folder=folder)
+                main = program.main_window
+                self.assertEqual(controls_of(main.hwnd), [], "no controls before a showing")
+                wprobe(show[0], hex(main.hwnd), *show[1:])
+                self.assertTrue(control(main.hwnd, "메신저 채팅창 감추기 -", "Button").visible)
+                # Opened from the tray, the same window with the same controls.
+                self.close_settings(main)
+                settings = self.open_settings()
+                self.assertTrue(control(settings.hwnd, "메신저 채팅창 감추기 -", "Button").visible)
+                self.quit_ostrel(program)
 
 
 if __name__ == "__main__":
