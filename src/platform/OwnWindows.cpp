@@ -17,12 +17,13 @@ bool IsOwnWindow(HWND window) {
     return process == GetCurrentProcessId();
 }
 
-// A menu or a tooltip belongs to a moment: it goes and does not come back.
+// A menu, a tooltip or a combo box's dropped list belongs to a moment: it goes and does not come
+// back (the combo box closes its list as its window loses the focus).
 bool IsPassingWindow(HWND window) {
     wchar_t className[32] = {};
     GetClassNameW(window, className, 32);
     const std::wstring name = className;
-    return name == L"#32768" || name == L"tooltips_class32";
+    return name == L"#32768" || name == L"tooltips_class32" || name == L"ComboLBox";
 }
 
 BOOL CALLBACK CollectVisibleOwnWindow(HWND window, LPARAM list) {
