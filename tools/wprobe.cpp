@@ -211,6 +211,18 @@ int Show(const wchar_t* hwndText, const wchar_t* cmdText) {
     return kOk;
 }
 
+// Shows the window the way a move does, which sends no WM_SHOWWINDOW.
+int ShowByMove(const wchar_t* hwndText) {
+    HWND hwnd = nullptr;
+    if (!ParseHwnd(hwndText, hwnd))
+        return kUsage;
+    if (!IsWindow(hwnd))
+        return kNotFound;
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    return kOk;
+}
+
 bool ParseNumber(const wchar_t* text, unsigned long long& out) {
     wchar_t* end = nullptr;
     out = std::wcstoull(text, &end, 0);
@@ -529,7 +541,7 @@ int ListViewSelect(const wchar_t* hwndText, const wchar_t* indexes) {
 int Usage() {
     std::fputs("usage: wprobe list | children HWND | set-text HWND TEXT | find CLASS [TITLE] | "
                "post-close HWND | show "
-               "HWND CMD | "
+               "HWND CMD | show-by-move HWND | "
                "query-end-session HWND | post HWND MSG WPARAM LPARAM | message-number NAME | "
                "dialog TITLE | "
                "answer TITLE ID | volume | set-volume N | rect HWND | text HWND | progress HWND | "
@@ -595,6 +607,8 @@ int Run(int argc, wchar_t** argv) {
         return PostClose(argv[2]);
     if (verb == L"show" && argc == 4)
         return Show(argv[2], argv[3]);
+    if (verb == L"show-by-move" && argc == 3)
+        return ShowByMove(argv[2]);
     if (verb == L"query-end-session" && argc == 3)
         return QueryEndSession(argv[2]);
     if (verb == L"message-number" && argc == 3) {

@@ -207,6 +207,11 @@ void TChatPageLogic::ConnectionChanged() {
     ReactToConnection();
 }
 
+void TChatPageLogic::WindowClosing() {
+    if (state_ == TChatPageState::Joining)
+        Shutdown();
+}
+
 void TChatPageLogic::Shutdown() {
     ++shutdowns_;
     switch (state_) {

@@ -132,8 +132,11 @@ public:
     // The connection's state moved (connected, closed). Safe from anywhere, also from inside
     // a call this object makes to the connection.
     void ConnectionChanged();
-    // The window closes or hides, or the program quits: ends the connection and returns a
-    // joining or joined page to its start look, without any message box.
+    // The window closes or hides: a join still under way ends, without any message box; a
+    // joined page stays in the room with its lines, for the window's next showing.
+    void WindowClosing();
+    // The program ends: ends the connection and returns a joining or joined page to its start
+    // look, without any message box.
     void Shutdown();
 
     TChatPageState State() const noexcept { return state_; }

@@ -83,8 +83,12 @@ public:
     // The user's switch for the triggers (the tray menu's "단축키 동작").
     virtual bool HotKeyEnabled() const = 0;
     virtual void SetTrayIconActive(bool active) = 0;
-    // Closes (hides) the settings window; its close query stores the options.
-    virtual void CloseSettingsWindow() = 0;
+    // Takes every window of the program off the screen (the settings window, the dialogs and
+    // notices over it), storing the options as a close of the settings window does; a message
+    // for the user waits until they are back. Nothing when they are down already.
+    virtual void TakeDownOwnWindows() = 0;
+    // Brings back what TakeDownOwnWindows took down, as it was. Nothing when nothing is down.
+    virtual void BringBackOwnWindows() = 0;
 };
 
 // Short notices from the tray icon (balloons), for what the user must know at once.

@@ -81,13 +81,15 @@ std::vector<WindowHandle> HideShowTargets(bool show, const TEngineOptions& optio
     const int count = desktop.Count();
     const TDirection direction = show ? TDirection::kShowing : TDirection::kHiding;
     for (int i = 0; i < count; ++i) {
-        // A copy: closing the settings window below may run code that refreshes the list.
+        // A copy: taking the program's windows down below may run code that refreshes the list.
         const TWindowEntry entry = desktop.Entry(i);
         const bool target = IsTarget(options, entry, direction);
         if (IsOwnWindow(options, entry)) {
             shellHost.SetTrayIconActive(show);
-            if (!show)
-                shellHost.CloseSettingsWindow();
+            if (show)
+                shellHost.BringBackOwnWindows();
+            else
+                shellHost.TakeDownOwnWindows();
         }
         if (!target)
             continue;

@@ -55,7 +55,7 @@ void TTrigger::SysHotKeyHotKey() {
     KeepRecord(hidden);
     if (OnToggled)
         OnToggled();
-    // The pass can wait on our own windows (the settings window's close), and a quit may be
+    // The pass can wait on our own windows (the save as they go down), and a quit may be
     // taken meanwhile: what a hide took down is in the record for the quit to bring back, and
     // nothing else of the hide happens, the sound left as it is.
     if (stopped_ && !WindowsShown_) {

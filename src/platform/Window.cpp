@@ -4,6 +4,7 @@
 #include "common/win/WideText.h"
 #include "platform/Controls.h"
 #include "platform/ErrorGuard.h"
+#include "platform/OwnWindows.h"
 #include "platform/UiFont.h"
 
 namespace glimra {
@@ -316,7 +317,13 @@ void TWindow::Hide() {
     ShowWindow(handle_, SW_HIDE);
 }
 
+// While the program's windows are down, a window that comes to the front comes back with them
+// instead: nothing of ours appears on a cleared screen.
 void TWindow::BringToFront() {
+    if (TOwnWindows::Instance().Down() && !parentWindow_) {
+        TOwnWindows::Instance().KeepForShow(handle_);
+        return;
+    }
     if (IsIconic(handle_))
         ShowWindow(handle_, SW_RESTORE);
     ShowWindow(handle_, SW_SHOW);

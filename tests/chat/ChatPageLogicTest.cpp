@@ -515,6 +515,28 @@ TEST(ChatPageLogicTest, WaysOfLeaving) {
     }
 }
 
+// A close or hide of the window ends only a join that is still under way: a joined page keeps
+// its room and its lines for the next showing.
+TEST(ChatPageLogicTest, ClosingTheWindowEndsOnlyAJoinUnderWay) {
+    TRig joined;
+    joined.JoinRoom();
+    joined.w.log.clear();
+    joined.page.WindowClosing();
+    EXPECT_EQ(joined.w.log, TLog{});
+    joined.ExpectLook(TChatPageState::Joined, "joined, window closed");
+
+    TRig joining;
+    joining.page.ConnectClick();
+    joining.w.log.clear();
+    joining.page.WindowClosing();
+    EXPECT_EQ(joining.w.log, (TLog{"deadline stop", "disconnect #1", "release #1"}));
+    joining.ExpectLook(TChatPageState::NotJoined, "closed while joining");
+
+    TRig idle;
+    idle.page.WindowClosing();
+    EXPECT_EQ(idle.w.log, TLog{});
+}
+
 TEST(ChatPageLogicTest, ShutdownWhileJoiningEndsTheAttemptQuietly) {
     TRig r;
     r.page.ConnectClick();

@@ -6,14 +6,16 @@ build only says that the service is closed."""
 
 import re
 import shutil
+import socket
+import threading
 import time
 import unittest
 from dataclasses import dataclass
 
-from harness import (BM_CLICK, BUILD_BIN, QUIET_CONFIG, TCM_SETCURFOCUS, OstrelTestCase,
-                     answer_message_box, click, click_and_wait, control, controls_of,
-                     message_box_text, set_text, wait_until, window_text, wprobe, wprobe_run,
-                     xdotool)
+from harness import (BM_CLICK, BUILD_BIN, DEADLINE, QUIET_CONFIG, TCM_SETCURFOCUS,
+                     OstrelTestCase, answer_message_box, click, click_and_wait, control,
+                     controls_of, list_windows, message_box_text, press_key_in, set_text,
+                     wait_until, window_text, wprobe, wprobe_run, xdotool)
 from test_chat_client import CHATPROBE, ChatServer, chatprobe
 
 OPEN_BUILD = "OstrelChatOpen.exe"
@@ -38,6 +40,36 @@ BAD_WORD = "멍청"
 # The page refuses a send that follows the previous attempt by less than this.
 MIN_SEND_GAP = 0.3
 IDOK = 1
+BYSTANDER_TITLE = "memo-chat"
+# What the page says of a payload it cannot read, with the program's caption.
+PACKET_FAILED_MESSAGE = "ErrCode : 01  -  Packet Analysis Failed.."
+
+
+class HostileRoom:
+    """A server on 127.0.0.1 that takes one client and sends it, when told, a frame whose payload
+    has too few fields."""
+
+    def __init__(self):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.client = None
+        self._accepted = threading.Event()
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        self.client, _ = self.listener.accept()
+        self._accepted.set()
+
+    def send_unreadable_frame(self):
+        if not self._accepted.wait(DEADLINE):
+            raise AssertionError("no client came to the room")
+        payload = b"A\x01S"
+        self.client.sendall(b"_LS*" + b"%08d" % len(payload) + payload)
+
+    def stop(self):
+        for sock in (self.client, self.listener):
+            if sock is not None:
+                sock.close()
 
 
 def warning_line(offence):
@@ -268,6 +300,64 @@ class ChatPageTest(OstrelTestCase):
 
         wait_until(lambda: page.state() == PageState(JOIN_CAPTION, True, True), "the page left")
         self.assertEqual(page.lines(), [])
+
+    def ours_shown(self, pid):
+        return {w.hwnd for w in list_windows() if w.pid == pid and w.visible}
+
+    def hide_and_show(self, pid):
+        press_key_in(BYSTANDER_TITLE, "F8")
+        wait_until(lambda: not self.ours_shown(pid), "none of Ostrel's windows on the screen")
+        for _ in range(3):
+            self.assertEqual(self.ours_shown(pid), set(), "a window of Ostrel's came up")
+            time.sleep(0.5)
+        press_key_in(BYSTANDER_TITLE, "F8")
+        wait_until(lambda: self.ours_shown(pid), "Ostrel's windows back")
+
+    def test_the_key_and_a_close_leave_a_joined_page_in_the_room(self):
+        self.open_window("memo.exe", "Notepad", BYSTANDER_TITLE, pos=(700, 600))
+        server = self.chat_server()
+        page = self.open_page(server, OPEN_BUILD)
+        self.join(page)
+        self.send_with_button(page, "잠깐 다녀올게요")
+        lines = page.wait_line(f"{NICK_TAG} 잠깐 다녀올게요")
+        settings = [w for w in list_windows() if w.cls == "Tfrm_main"][0]
+
+        self.hide_and_show(settings.pid)
+        self.assertEqual(page.state(), PageState(LEAVE_CAPTION, False, False))
+        self.assertEqual(page.lines(), lines)
+
+        click(control(settings.hwnd, "닫기", "Button"))
+        wait_until(lambda: not self.ours_shown(settings.pid), "settings window closed")
+        self.open_settings()
+        self.assertEqual(page.state(), PageState(LEAVE_CAPTION, False, False))
+        self.assertEqual(page.lines(), lines)
+        # Still in the room: it counts Ostrel and the one who asks.
+        self.assertEqual(chatprobe(server.port, "--chatinfo", "--expect-lines", "1")[-1],
+                         "line ### MiniChat User Count = 2 ###\t0")
+
+    def test_a_room_that_raises_a_box_while_hidden_shows_it_after_the_show(self):
+        self.open_window("memo.exe", "Notepad", BYSTANDER_TITLE, pos=(700, 600))
+        room = HostileRoom()
+        self.addCleanup(room.stop)
+        page = self.open_page(room, OPEN_BUILD)
+        self.join(page)
+        settings = [w for w in list_windows() if w.cls == "Tfrm_main"][0]
+
+        press_key_in(BYSTANDER_TITLE, "F8")
+        wait_until(lambda: not self.ours_shown(settings.pid), "none of Ostrel's windows shown")
+        for _ in range(3):
+            room.send_unreadable_frame()
+        for _ in range(3):
+            self.assertEqual(self.ours_shown(settings.pid), set(), "a box on the cleared screen")
+            time.sleep(0.5)
+        press_key_in(BYSTANDER_TITLE, "F8")
+        # The same message three times is told once.
+        self.assertEqual(message_box_text("Glimra"), PACKET_FAILED_MESSAGE)
+        answer_message_box(IDOK, "Glimra")
+        for _ in range(3):
+            self.assertNotEqual(wprobe_run("dialog", "Glimra").returncode, 0, "told again")
+            time.sleep(0.3)
+        self.assertEqual(page.state().caption, LEAVE_CAPTION)
 
     def test_the_closed_service_only_says_so(self):
         server = self.chat_server()

@@ -2,11 +2,12 @@
 marked as seen before the user closes it; the help window of the tray menu; and the small windows
 that the settings window opens (the title-word dialog, the two illustrations)."""
 
+import time
 import unittest
 
 from harness import (WM_COMMAND, OstrelTestCase, answer_message_box, click, control, controls_of,
-                     held_trigger_keys, message_box_text, read_options, set_text, wait_until,
-                     window_text, windows_of_class, wprobe)
+                     held_trigger_keys, list_windows, message_box_text, press_key_in,
+                     read_options, set_text, wait_until, window_text, windows_of_class, wprobe)
 
 NOTICE_TITLE = "Glimra 처음 시작 알림"
 HELP_HEADINGS = [" 1. 라이센스 ------------------",
@@ -17,6 +18,8 @@ HELP_ITEM = 103  # "도움말.." of the tray menu
 VK_F8, VK_F9 = 0x77, 0x78
 WM_LBUTTONDOWN, WM_LBUTTONUP = 0x0201, 0x0202
 IDOK = 1
+WS_DISABLED = 0x08000000
+BYSTANDER_TITLE = "memo-own-windows"
 
 
 def shown(cls):
@@ -25,6 +28,40 @@ def shown(cls):
 
 def wait_shown(cls, what):
     return wait_until(lambda: shown(cls), what)[0]
+
+
+def visible_windows_of(pid):
+    """The handles of the process's visible top-level windows."""
+    return {w.hwnd for w in list_windows() if w.pid == pid and w.visible}
+
+
+def disabled(hwnd):
+    return bool(int(wprobe("style", hex(hwnd)).split()[0], 16) & WS_DISABLED)
+
+
+class OwnWindowsTestCase(OstrelTestCase):
+    """F8 with the program's own windows among the targets (the default)."""
+
+    def setUp(self):
+        super().setUp()
+        # The key goes to a window of another program, which stays on the screen.
+        self.open_window("memo.exe", "Notepad", BYSTANDER_TITLE, pos=(700, 600))
+
+    def hide_and_show_again(self, pid):
+        """Presses F8 twice; between the two, no window of the process may be on the screen.
+        Returns the windows that were up before, once they are all back."""
+        before = visible_windows_of(pid)
+        press_key_in(BYSTANDER_TITLE, "F8")
+        wait_until(lambda: not visible_windows_of(pid),
+                   lambda: f"no window of Ostrel's on the screen (still {visible_windows_of(pid)})")
+        # Nothing comes up while hidden: not at once, and not a moment later.
+        for _ in range(3):
+            self.assertEqual(visible_windows_of(pid), set(), "a window of Ostrel's came up")
+            time.sleep(0.5)
+        press_key_in(BYSTANDER_TITLE, "F8")
+        wait_until(lambda: visible_windows_of(pid) == before,
+                   lambda: f"Ostrel's windows back (were {before}, are {visible_windows_of(pid)})")
+        return before
 
 
 def choose_help_item(wait_handled=False):
@@ -93,6 +130,16 @@ class FirstRunNoticeTest(OstrelTestCase):
         self.quit_ostrel(program)
 
 
+class NoticeUnderTheKeyTest(OwnWindowsTestCase):
+    def test_the_notice_of_the_first_start_goes_down_with_the_rest_and_comes_back(self):
+        program = self.start_ostrel(first_run_seen=False)
+        notice = wait_shown("Tfrm_HotInfo", "notice of the first start")
+        self.open_settings()
+        self.assertIn(notice.hwnd, self.hide_and_show_again(notice.pid))
+        close_with_button(notice)
+        self.assertTrue(program.running())
+
+
 class HelpWindowTest(OstrelTestCase):
     def test_help_item_opens_the_help_once_and_its_button_closes_it(self):
         program = self.start_ostrel()
@@ -154,6 +201,28 @@ class SettingsWindowsTest(OstrelTestCase):
                 window = wait_shown(cls, title)
                 self.assertEqual(window.title, title)
                 close_with_button(window)
+
+
+class DialogsUnderTheKeyTest(OwnWindowsTestCase):
+    def test_the_title_dialog_and_its_warning_go_down_and_come_back_still_modal(self):
+        self.start_ostrel()
+        settings = self.open_settings()
+        click(control(settings.hwnd, "추가", "Button", 1))  # beside the title list
+        dialog = wait_shown("Tfrm_TitleAdd", "title dialog")
+        click(control(dialog.hwnd, "추가..", "Button"))  # nothing typed: the warning
+        self.assertEqual(message_box_text(), "타이틀 문자열을 입력해 주세요")
+
+        back = self.hide_and_show_again(settings.pid)
+        self.assertTrue({settings.hwnd, dialog.hwnd} <= back)
+        self.assertTrue(disabled(settings.hwnd), "the settings window still waits for its dialog")
+        self.assertTrue(disabled(dialog.hwnd), "the dialog still waits for its warning")
+
+        answer_message_box(IDOK)
+        wait_until(lambda: not disabled(dialog.hwnd), "the dialog usable again")
+        set_text(control(dialog.hwnd, cls="Edit"), "뉴스")
+        click(control(dialog.hwnd, "추가..", "Button"))
+        wait_until(lambda: not windows_of_class("Tfrm_TitleAdd"), "title dialog closed and gone")
+        self.assertFalse(disabled(settings.hwnd))
 
 
 if __name__ == "__main__":

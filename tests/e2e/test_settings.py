@@ -300,6 +300,44 @@ class SettingsTest(OstrelTestCase):
         post_close(window[0].hwnd)
         self.assertEqual(window[0].title, "started.exe")
 
+    def test_the_open_file_dialog_goes_down_with_the_window_and_still_picks_after_the_show(self):
+        self.open_at(BYSTANDER, (700, 600))
+        self.start_ostrel({**FIRST_RUN_DONE, "Check_exename": "1"})
+        settings = self.open_settings()
+        click(control(settings.hwnd, "추가", "Button", 0))
+        dialog = self.file_dialog()
+
+        def ours_shown():
+            return {w.hwnd for w in list_windows() if w.pid == settings.pid and w.visible}
+
+        before = ours_shown()
+        self.assertTrue({settings.hwnd, dialog.hwnd} <= before)
+        press_key_in(BYSTANDER[2], "F8")
+        wait_until(lambda: not ours_shown(),
+                   lambda: f"none of Ostrel's windows on the screen (still {ours_shown()})")
+        press_key_in(BYSTANDER[2], "F8")
+        wait_until(lambda: ours_shown() == before, "Ostrel's windows back")
+
+        self.answer_file_dialog(self.scratch / "programs" / MEMO[0])
+        wait_until(lambda: (self.data / "Ostrel060216.dat").is_file() and
+                   b"memo.exe" in (self.data / "Ostrel060216.dat").read_bytes(),
+                   "program added after the show")
+
+    def test_a_window_shown_by_another_program_has_its_controls(self):
+        # Shown maximized or by a move, the window is told of its showing only by the move.
+        for folder, show in [("maximized", ("show", "maximize")), ("moved", ("show-by-move",))]:
+            with self.subTest(folder):
+                program = self.start_ostrel(FIRST_RUN_DONE, folder=folder)
+                main = program.main_window
+                self.assertEqual(controls_of(main.hwnd), [], "no controls before a showing")
+                wprobe(show[0], hex(main.hwnd), *show[1:])
+                self.assertTrue(control(main.hwnd, "메신저 채팅창 감추기 -", "Button").visible)
+                # Opened from the tray, the same window with the same controls.
+                self.close_settings(main)
+                settings = self.open_settings()
+                self.assertTrue(control(settings.hwnd, "메신저 채팅창 감추기 -", "Button").visible)
+                self.quit_ostrel(program)
+
 
 if __name__ == "__main__":
     unittest.main()

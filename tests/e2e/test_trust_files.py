@@ -1,7 +1,8 @@
 """Ostrel and its files when things go wrong: a save that cannot be written never leaves the
-settings window standing, the user is told once at their own close, the end of the session is
-never held up, quitting touches nothing, and an earlier installation's files are found where
-the system redirected them."""
+settings window standing on a cleared screen and is told once the windows are back, the user is
+asked once at their own close and at the tray's exit, an added program that cannot be written is
+told, the end of the session is never held up, and an earlier installation's files are found
+where the system redirected them."""
 
 import os
 import struct
@@ -9,13 +10,15 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import (OstrelTestCase, answer_message_box, linux_pid, message_box_text,
-                     press_key_in, wait_until, window_states, windows_of_class, wprobe,
+from harness import (WM_COMMAND, OstrelTestCase, answer_message_box, click, control, controls_of,
+                     linux_pid, list_windows, message_box_text, press_key_in, read_options,
+                     set_text, wait_until, window_states, windows_of_class, windows_path, wprobe,
                      wprobe_run, write_options)
 
 OPTIONS_FILE = "Ostrel060216.ini"
+PROGRAM_LIST_FILE = "Ostrel060216.dat"
 BYSTANDER_TITLE = "memo-files"
-IDYES, IDNO = 6, 7
+IDOK, IDYES, IDNO = 1, 6, 7
 
 
 class SaveFailureTest(OstrelTestCase):
@@ -46,8 +49,34 @@ class SaveFailureTest(OstrelTestCase):
         # The mark of the first start, which failed too, may have left the first line.
         log = wait_until(save_failure_noted, "the failed save in the diagnostic log")
         self.assertIn(OPTIONS_FILE, log)
-        # No message box on a cleared screen.
-        self.assertNotEqual(wprobe_run("dialog", "알림말").returncode, 0)
+        # No message box on a cleared screen: the user hears of it once the windows are back.
+        for _ in range(3):
+            self.assertNotEqual(wprobe_run("dialog", "알림말").returncode, 0)
+            time.sleep(0.5)
+        press_key_in(BYSTANDER_TITLE, "F8")
+        wait_until(lambda: window_states([self.browser])[self.browser].visible, "browser back")
+        text = message_box_text()
+        self.assertIn("설정을 저장하지 못했습니다.", text)
+        self.assertIn(OPTIONS_FILE, text)
+        answer_message_box(IDOK)
+        self.assertTrue(self.settings_visible(), "the settings window back as it was")
+
+    def test_the_exit_of_the_tray_asks_once_and_ends_only_when_told(self):
+        program = self.start_ostrel()
+        host = windows_of_class("Tfrm_temp")[0]
+        wprobe("post-close", hex(host.hwnd))  # what the tray menu's exit does
+        text = message_box_text()
+        self.assertIn(OPTIONS_FILE, text)
+        self.assertIn("저장하지 않고 프로그램을 끝낼까요?", text)
+        answer_message_box(IDNO)
+        for _ in range(3):
+            self.assertTrue(program.running(), "keeps running after No")
+            time.sleep(0.3)
+
+        wprobe("post-close", hex(host.hwnd))
+        message_box_text()
+        answer_message_box(IDYES)
+        self.assertEqual(program.wait_exit(), 0)
 
     def test_the_users_own_close_asks_once_and_closes_only_when_told(self):
         self.start_ostrel()
@@ -104,14 +133,37 @@ class KilledWhileHiddenTest(OstrelTestCase):
         wait_until(lambda: visible() == [False, False], "the first F8 after the restart hides")
 
 
+class ProgramListFailureTest(OstrelTestCase):
+    def test_an_added_program_that_cannot_be_written_is_told_and_stays_in_the_list(self):
+        # A folder where the program list file should be: the write after the add fails.
+        (self.data / PROGRAM_LIST_FILE).mkdir()
+        self.start_ostrel({"Check_exename": "1"})
+        settings = self.open_settings()
+        click(control(settings.hwnd, "추가", "Button", 0))
+        dialog = wait_until(lambda: [w for w in list_windows() if w.cls == "#32770" and w.visible
+                                     and w.pid == settings.pid], "open-file dialog")[0]
+        name_box = [c for c in controls_of(dialog.hwnd) if c.cls.lower() == "edit" and c.visible]
+        set_text(name_box[0], windows_path(self.program_copy("testwin.exe", "memo.exe")))
+        wprobe("post", hex(dialog.hwnd), hex(WM_COMMAND), str(IDOK), "0")
+        text = message_box_text()
+        self.assertIn("설정을 저장하지 못했습니다.", text)
+        self.assertIn(PROGRAM_LIST_FILE, text)
+        answer_message_box(IDOK)
+        programs = [c for c in controls_of(settings.hwnd) if c.cls == "SysListView32"][0]
+        self.assertEqual(wprobe("list-view", hex(programs.hwnd)).split("\t")[0], "1")
+
+
 class QuitTest(OstrelTestCase):
-    def test_quitting_from_the_tray_leaves_the_options_file_as_it_was(self):
+    def test_quitting_from_the_tray_saves_what_the_window_holds(self):
         write_options(self.data, {"BeforeExcute": "1", "Check_sound": "1", "CheckMouse": "0"})
-        before = (self.data / OPTIONS_FILE).read_bytes()
         program = self.start_ostrel()
-        self.open_settings()
+        settings = self.open_settings()
+        click(control(settings.hwnd, "동영상 플레이어 감추기", "Button"))
+        wait_until(lambda: control(settings.hwnd, "동영상 플레이어 감추기").check == 0,
+                   "player box unchecked")
         self.quit_ostrel(program)
-        self.assertEqual((self.data / OPTIONS_FILE).read_bytes(), before)
+        options = read_options(self.data)
+        self.assertEqual((options.get("Check_Player"), options.get("Check_sound")), ("0", "1"))
 
 
 def short(text):

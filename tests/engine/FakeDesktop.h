@@ -139,13 +139,14 @@ public:
     void SetTrayIconActive(bool active) override {
         events_.push_back(active ? "tray-on" : "tray-off");
     }
-    // Runs while the pass closes the settings window, as a message handled meanwhile would.
-    std::function<void()> whileClosingSettings;
-    void CloseSettingsWindow() override {
-        events_.push_back("close-settings");
-        if (whileClosingSettings)
-            whileClosingSettings();
+    // Runs while the pass takes our own windows down, as a message handled meanwhile would.
+    std::function<void()> whileTakingDownOwnWindows;
+    void TakeDownOwnWindows() override {
+        events_.push_back("own-down");
+        if (whileTakingDownOwnWindows)
+            whileTakingDownOwnWindows();
     }
+    void BringBackOwnWindows() override { events_.push_back("own-back"); }
 
 private:
     TEvents& events_;

@@ -205,7 +205,7 @@ TEST_F(HiddenRecord, AfterAQuitNoTriggerHidesAnything) {
         {"quit during the hiding pass",
          false,
          true,
-         {"hide:7", "hide:8", "hide:10", "tray-off", "close-settings", "record:3"},
+         {"hide:7", "hide:8", "hide:10", "tray-off", "own-down", "record:3"},
          {"show:7", "show:8", "show:10", "record-removed"}},
     };
     for (const auto& c : cases) {
@@ -219,7 +219,7 @@ TEST_F(HiddenRecord, AfterAQuitNoTriggerHidesAnything) {
         if (c.hiddenFirst)
             rig.trigger.SysHotKeyHotKey();
         if (c.quitDuringPass)
-            rig.shell.whileClosingSettings = [&] { rig.trigger.StopForQuit(); };
+            rig.shell.whileTakingDownOwnWindows = [&] { rig.trigger.StopForQuit(); };
         else
             rig.trigger.StopForQuit();
         rig.events.clear();

@@ -91,13 +91,14 @@ TEST_F(HideShow, TaskbarChoiceMinimizesEverythingWithoutDeferring) {
     EXPECT_EQ(Pass(true), (TEvents{"min:1", "min:2"}));
 }
 
-TEST_F(HideShow, OwnWindowsSwitchTheTrayAndCloseTheSettingsBeforeTheirOwnCommand) {
+TEST_F(HideShow, OwnWindowsSwitchTheTrayAndGoDownAndComeBackBeforeTheirOwnCommand) {
     desktop.windows = {Window(1, "Ostrel.exe", "TApplication", "Glimra"),
                        Window(2, "iexplore.exe", "IEFrame", "Glimra 홈페이지"),
                        Window(3, "gom.exe", "Gom", "영화")};
-    EXPECT_EQ(Pass(false), (TEvents{"tray-off", "close-settings", "tray-off", "close-settings",
-                                    "hide:2", "hide:3"}));
-    EXPECT_EQ(Pass(true), (TEvents{"tray-on", "tray-on", "show:2", "show:3"}));
+    EXPECT_EQ(Pass(false),
+              (TEvents{"tray-off", "own-down", "tray-off", "own-down", "hide:2", "hide:3"}));
+    EXPECT_EQ(Pass(true),
+              (TEvents{"tray-on", "own-back", "tray-on", "own-back", "show:2", "show:3"}));
     options.Check_glimra = false;
     EXPECT_EQ(Pass(false), (TEvents{"hide:2", "hide:3"}));
 }

@@ -33,7 +33,8 @@ class TQuietShellHost : public TShellHostPort {
 public:
     bool HotKeyEnabled() const override { return true; }
     void SetTrayIconActive(bool) override {}
-    void CloseSettingsWindow() override {}
+    void TakeDownOwnWindows() override {}
+    void BringBackOwnWindows() override {}
 };
 
 std::unique_ptr<test::TChildProcess>

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "chat/win/ClassMiniChatClientComm.h"
-#include "common/win/WideText.h"
 #include "platform/ColorSelector.h"
 #include "platform/Controls.h"
+#include "platform/OwnWindows.h"
 
 namespace glimra {
 
@@ -54,8 +54,7 @@ class TChatPage::TNotices final : public TChatNoticePort {
 public:
     explicit TNotices(TChatPage& page) : page_(page) {}
     void ShowMessage(const std::string& text) override {
-        MessageBoxW(page_.Window(), Utf8ToWide(text).c_str(),
-                    Utf8ToWide(page_.setup_.applicationTitle).c_str(), MB_OK);
+        UserMessage(page_.Window(), text, page_.setup_.applicationTitle, MB_OK);
     }
 
 private:
@@ -164,7 +163,7 @@ void TChatPage::Closing() {
         return;
     if (nick_.write)
         nick_.write(logic_->NickToSave());
-    logic_->Shutdown();
+    logic_->WindowClosing();
 }
 
 void TChatPage::ShowOptions() {
@@ -235,7 +234,7 @@ void TChatPage::ClearDisplay() {
 }
 
 void TChatPage::ShowMessage(const std::string& text) {
-    MessageBoxW(Window(), Utf8ToWide(text).c_str(), L"알림말", MB_ICONWARNING | MB_OK);
+    UserMessage(Window(), text, "알림말", MB_ICONWARNING | MB_OK);
 }
 
 // Off and on again: a running countdown starts afresh.

@@ -47,7 +47,8 @@ public:
 
     std::string Caption() const override { return "Glimra 채팅"; }
     void Create(TWindow& host) override;
-    // Writes the nick back and ends the chat: a closed or hidden window holds no connection.
+    // Writes the nick back and ends a join still under way; a joined page stays in the room,
+    // which it leaves only by its own button, the idle timer or an expulsion.
     void Closing() override;
 
     // After the options load: the nick box shows the saved nick.

@@ -1,9 +1,9 @@
 #include "settings/win/EnvironmentPage.h"
 
 #include "common/win/ExecutablePath.h"
-#include "common/win/WideText.h"
 #include "platform/Application.h"
 #include "platform/ErrorGuard.h"
+#include "platform/OwnWindows.h"
 #include "settings/Autostart.h"
 #include "settings/win/Pictures.h"
 
@@ -52,8 +52,8 @@ bool TEnvironmentPage::AutostartChanged(bool registered) {
         if (CheckAuto)
             CheckAuto->SetChecked(true);
         const HWND window = host_ ? GetAncestor(host_->Handle(), GA_ROOT) : nullptr;
-        MessageBoxW(window, Utf8ToWide(KeptRunEntriesMessage(outcome.kept)).c_str(),
-                    Utf8ToWide(application_.Title()).c_str(), MB_OK | MB_ICONWARNING);
+        UserMessage(window, KeptRunEntriesMessage(outcome.kept), application_.Title(),
+                    MB_OK | MB_ICONWARNING);
     }
     return outcome.on;
 }

@@ -1,12 +1,12 @@
 #include "settings/win/FrmMain.h"
 
 #include "common/Errors.h"
-#include "common/win/WideText.h"
 #include "platform/Application.h"
 #include "platform/ErrorGuard.h"
-#include "platform/SystemError.h"
+#include "platform/OwnWindows.h"
 #include "settings/DataDirectory.h"
 #include "settings/OptionsStore.h"
+#include "settings/win/SaveFailure.h"
 
 namespace glimra {
 
@@ -85,8 +85,13 @@ void Tfrm_main::ShowOptions() {
         page->ShowOptions();
 }
 
+// Every way of showing a window ends in a move that shows it, which is seen before the window
+// appears: a show from the tray, another program's ShowWindow (a maximized show sends no
+// WM_SHOWWINDOW) or SetWindowPos with SWP_SHOWWINDOW (which never does).
 LRESULT Tfrm_main::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SHOWWINDOW && wParam)
+    if ((message == WM_SHOWWINDOW && wParam) ||
+        (message == WM_WINDOWPOSCHANGING &&
+         (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW)))
         BuildControls();
     return TForm::HandleMessage(message, wParam, lParam);
 }
@@ -107,28 +112,56 @@ void Tfrm_main::SaveOptions() {
     SaveSettings(options_, {OptionsFilePath(), ProgramListFilePath(), TitleListFilePath()});
 }
 
-// The hide pass takes the window down whatever becomes of the save: a settings window left
-// standing on a cleared screen is the one thing the user must not see. A failed save is noted
-// by the error policy; the next close tries again.
-void Tfrm_main::SaveAndHide() {
-    RunGuarded([this] { SaveOptions(); }, [] { return std::string("Tfrm_main save on hiding"); });
-    Hide();
+// The hide goes on whatever becomes of the save: its windows are down already, and the user
+// hears of a failure once they are back. The error policy notes it as well.
+void Tfrm_main::SaveOnHiding() {
+    RunGuarded(
+        [this] {
+            try {
+                SaveOptions();
+            } catch (const TFileError& error) {
+                UserMessage(Handle(),
+                            SaveFailureText(error, OptionsFilePath(),
+                                            "창을 감출 때 바뀐 설정이 저장되지 않았습니다."),
+                            "알림말", MB_OK | MB_ICONWARNING);
+                throw;
+            }
+        },
+        [] { return std::string("Tfrm_main save on hiding"); });
 }
 
+void Tfrm_main::SaveQuietly() {
+    RunGuarded([this] { SaveOptions(); }, [] { return std::string("Tfrm_main save on quitting"); });
+}
+
+// A window shown before by other means may lack its controls still: it gets them now.
 void Tfrm_main::OpenFromTray() {
+    BuildControls();
     BringToFront();
 }
 
 // The user's own close: a save that fails keeps the window open, and says so once, with the
 // choice to close without saving.
 bool Tfrm_main::CloseQuery() {
+    return SavedOrLeftUnsaved("저장하지 않고 창을 닫을까요?\r\n(아니요를 누르면 창이 열린 채로 "
+                              "남습니다.)");
+}
+
+// The tray's exit, as the user's close: a save that fails keeps the program running unless the
+// user lets it end without saving.
+bool Tfrm_main::ExitQuery() {
+    return SavedOrLeftUnsaved("저장하지 않고 프로그램을 끝낼까요?\r\n(아니요를 누르면 "
+                              "프로그램이 계속 실행됩니다.)");
+}
+
+bool Tfrm_main::SavedOrLeftUnsaved(const std::string& question) {
     for (const auto& page : BuiltPages())
         page->UserClosing();
     try {
         SaveOptions();
         return true;
     } catch (const TFileError& error) {
-        return AskCloseWithoutSaving(error);
+        return AskWithoutSaving(error, question);
     }
 }
 
@@ -139,19 +172,11 @@ bool Tfrm_main::EndSessionQuery() {
     return true;
 }
 
-bool Tfrm_main::AskCloseWithoutSaving(const TFileError& error) {
-    const std::string reason =
-        error.SystemError() != 0
-            ? SystemErrorText(static_cast<unsigned long>(error.SystemError()))
-            : "파일을 읽거나 쓸 수 없습니다. (" + std::string(error.what()) + ")";
+bool Tfrm_main::AskWithoutSaving(const TFileError& error, const std::string& question) {
     // The options file or one of the two list files, whichever failed.
-    const std::string file = error.Path().empty() ? OptionsFilePath() : error.Path();
-    const std::string text = "설정을 저장하지 못했습니다.\r\n\r\n파일: " + file +
-                             "\r\n이유: " + reason +
-                             "\r\n\r\n저장하지 않고 창을 닫을까요?\r\n(아니요를 누르면 창이 "
-                             "열린 채로 남습니다.)";
-    return MessageBoxW(Handle(), Utf8ToWide(text).c_str(), L"알림말",
-                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+    const std::string text = SaveFailureText(error, OptionsFilePath(), question);
+    return UserMessage(Handle(), text, "알림말", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) ==
+           IDYES;
 }
 
 // The pages remake their images; the window paints them anew.

@@ -1,8 +1,8 @@
 #pragma once
 // The settings window: a frame with a tab for each page it is given, the rule that every close
 // saves the options, and the start step's marks. It is created hidden at start and lives for the
-// whole run; its controls are built when it is first shown. The pages own their controls, the
-// program around it owns the rest.
+// whole run; its controls are built when it is first shown, whatever shows it. The pages own their
+// controls, the program around it owns the rest.
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,8 +50,14 @@ public:
     void ShowOptions();
     // Whether the window has been shown and so holds its tabs, pages and controls.
     bool ControlsBuilt() const noexcept { return PageControl1 != nullptr; }
-    // The hide pass's close: saves, and hides the window whatever becomes of the save.
-    void SaveAndHide();
+    // The save of a hide, which has taken the program's windows down already: a save that
+    // fails is told once they are back.
+    void SaveOnHiding();
+    // The save of a quit that another program asked for: nobody is asked or told anything.
+    void SaveQuietly();
+    // The tray menu's exit: saves as a close does, and when that fails asks whether to end
+    // without saving. True when the program may end.
+    bool ExitQuery();
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -64,7 +70,9 @@ private:
     const std::vector<std::unique_ptr<TFormPage>>& BuiltPages() const;
     void StartTimerTimer();
     void SaveOptions();
-    bool AskCloseWithoutSaving(const TFileError& error);
+    // Saves; when that fails, asks the question and returns the user's answer.
+    bool SavedOrLeftUnsaved(const std::string& question);
+    bool AskWithoutSaving(const TFileError& error, const std::string& question);
 
     TOptionsModel& options_;
     TSettingsFrame frame_;

@@ -1,5 +1,6 @@
 #include "settings/win/FrmTitleAdd.h"
 
+#include "platform/OwnWindows.h"
 #include "settings/UserLists.h"
 
 namespace glimra {
@@ -31,7 +32,7 @@ Tfrm_TitleAdd::Tfrm_TitleAdd(HWND owner, TAddTitleWord addTitleWord)
 void Tfrm_TitleAdd::bntAddClick() {
     const std::string typed = txt_str.Text();
     if (!TitleWordAcceptable(typed)) {
-        MessageBoxW(Handle(), L"타이틀 문자열을 입력해 주세요", L"알림말", MB_ICONWARNING | MB_OK);
+        UserMessage(Handle(), "타이틀 문자열을 입력해 주세요", "알림말", MB_ICONWARNING | MB_OK);
         txt_str.Focus();
         return;
     }

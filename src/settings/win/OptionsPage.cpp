@@ -7,7 +7,9 @@
 #include "settings/WebLinks.h"
 #include "common/win/WideText.h"
 #include "engine/KeyTable.h"
+#include "common/Errors.h"
 #include "platform/Application.h"
+#include "platform/OwnWindows.h"
 #include "settings/DataDirectory.h"
 #include "settings/ListFile.h"
 #include "settings/OptionsStore.h"
@@ -15,6 +17,7 @@
 #include "settings/win/FrmInfoPictures.h"
 #include "settings/win/FrmTitleAdd.h"
 #include "settings/win/Pictures.h"
+#include "settings/win/SaveFailure.h"
 
 namespace glimra {
 
@@ -131,9 +134,9 @@ void TOptionsPage::CreateTargetGroup(TWindow& page) {
                        });
 
     // These three captions start with blanks that their icons fill.
-    Check_explorer = &boxes_.Add(page, kCheckExplorer, Inside(group, 13, 199),
-                                 "      인터넷 익스플로어 모든창 감추기",
-                                 TCheckBoxId::Check_explorer);
+    Check_explorer =
+        &boxes_.Add(page, kCheckExplorer, Inside(group, 13, 199),
+                    "      인터넷 익스플로어 모든창 감추기", TCheckBoxId::Check_explorer);
     Check_sound = &boxes_.Add(page, kCheckSound, Inside(group, 13, 221),
                               "      사운드 볼륨 음소거 시키기", TCheckBoxId::Check_sound);
     Check_glimra = &boxes_.Add(page, kCheckGlimra, Inside(group, 13, 244),
@@ -324,7 +327,9 @@ void TOptionsPage::ShowList(TListView& list, const std::vector<std::string>& ite
         list.AddItem(item, imageIndex);
 }
 
-// Adds a program by its executable's name; the file follows at once.
+// Adds a program by its executable's name; the file follows at once. A file that cannot be
+// written is told as a close tells it; the program stays in the list, and the next close saves
+// it with the rest.
 void TOptionsPage::bntAddClick() {
     OpenDialog.InitialDir = "c:\\";
     OpenDialog.FilterDescription = "작업 파일 (*.exe)";
@@ -335,7 +340,15 @@ void TOptionsPage::bntAddClick() {
     const std::string name = ProgramNameFromPath(*chosen);
     options_.Engine().ProgramList.push_back(name);
     ProgramListView->AddItem(name, kProgramListImageIndex);
-    SaveProgramList(options_, ProgramListFilePath());
+    try {
+        SaveProgramList(options_, ProgramListFilePath());
+    } catch (const TFileError& error) {
+        UserMessage(Window(),
+                    SaveFailureText(error, ProgramListFilePath(),
+                                    "추가한 프로그램은 목록에 남아 있으며, 창을 닫을 때 다시 "
+                                    "저장합니다."),
+                    "알림말", MB_OK | MB_ICONWARNING);
+    }
 }
 
 void TOptionsPage::bntDeleteClick() {
@@ -360,7 +373,7 @@ void TOptionsPage::bntTitleDelClick() {
 void TOptionsPage::DeleteFirstSelectedOf(TListView& list, std::vector<std::string>& items) {
     const std::optional<size_t> deleted = DeleteFirstSelected(items, list.SelectedIndexes());
     if (!deleted) {
-        MessageBoxW(Window(), L"먼저, 리스트에서 삭제할 항목을 선택하셔야 합니다.", L"알림말",
+        UserMessage(Window(), "먼저, 리스트에서 삭제할 항목을 선택하셔야 합니다.", "알림말",
                     MB_OK | MB_ICONWARNING);
         return;
     }
@@ -395,8 +408,7 @@ void TOptionsPage::CheckWebAddress() {
     if (!message || typed == toldWebAddress_)
         return;
     toldWebAddress_ = typed;
-    MessageBoxW(Window(), Utf8ToWide(*message).c_str(), Utf8ToWide(application_.Title()).c_str(),
-                MB_OK | MB_ICONWARNING);
+    UserMessage(Window(), *message, application_.Title(), MB_OK | MB_ICONWARNING);
 }
 
 } // namespace glimra

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "settings/DataDirectory.h"
+#include "platform/OwnWindows.h"
 #include "platform/UiFont.h"
 #include "settings/FirstRunNotice.h"
 #include "settings/PostUpdateNotice.h"
@@ -86,11 +87,14 @@ void Tfrm_temp::SetUpPostUpdateNotice() {
 
 // A tray host already gone (the program is ending) shows nothing. The notice is dressed when it
 // is shown: its fonts need the system's font list searched, which a start does not wait for.
+// While the program's windows are down it waits for them to come back.
 void Tfrm_temp::ShowPostUpdateNotice() {
-    if (!Handle())
-        return;
-    SetUpPostUpdateNotice();
-    MSNPopUp1.ShowPopUp();
+    TOwnWindows::Instance().WhenShown([this] {
+        if (!Handle())
+            return;
+        SetUpPostUpdateNotice();
+        MSNPopUp1.ShowPopUp();
+    });
 }
 
 void Tfrm_temp::ShowHotKeyEnabled() {
@@ -130,8 +134,13 @@ LRESULT Tfrm_temp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Tfrm_temp::EndProgram() {
+    ending_ = true;
     RxTrayIcon.SetActive(false);
     Close();
+}
+
+bool Tfrm_temp::CloseQuery() {
+    return ending_ || !OnExitQuery || OnExitQuery();
 }
 
 void Tfrm_temp::EnableHotKeyClick() {

@@ -35,7 +35,9 @@ public:
     std::function<void()> OnOpenSettings;
     // Another program asked the program to end (see QuitRequest.h).
     std::function<void()> OnQuitRequest;
-    // Ends the program the way the tray menu's exit does, its tray icon gone first.
+    // Asked by the tray menu's exit before the program ends: false keeps it running.
+    std::function<bool()> OnExitQuery;
+    // Ends the program without asking anything, its tray icon gone first.
     void EndProgram();
     // The maker's home page that the help window links to, and how it opens a web page.
     TWebPageLink HomePage;
@@ -43,6 +45,9 @@ public:
 
 protected:
     bool IsMainForm() const override { return true; }
+    bool CloseQuery() override;
+    // The settings window's own query saves at the end of the session; nobody is asked here.
+    bool EndSessionQuery() override { return true; }
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -62,6 +67,7 @@ private:
     TTimer StartTimer;
     TMSNPopUp MSNPopUp1;
     Tfrm_info* openHelp_ = nullptr;
+    bool ending_ = false; // EndProgram: the close asks nothing
 };
 
 } // namespace glimra

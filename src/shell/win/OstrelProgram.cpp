@@ -7,6 +7,7 @@
 #include "platform/DesktopWin.h"
 #include "platform/ErrorGuard.h"
 #include "platform/HttpClient.h"
+#include "platform/OwnWindows.h"
 #include "settings/DataDirectory.h"
 #include "settings/ListFile.h"
 #include "settings/PostUpdateNotice.h"
@@ -59,6 +60,7 @@ TOstrelProgram::TOstrelProgram(TApplication& application, TOstrelSettings settin
     CreateSettingsWindow();
     frm_temp_.OnOpenSettings = [this] { frm_main_->OpenFromTray(); };
     frm_temp_.OnQuitRequest = [this] { QuitOnRequest(); };
+    frm_temp_.OnExitQuery = [this] { return frm_main_->ExitQuery(); };
 }
 
 TOstrelProgram::~TOstrelProgram() {
@@ -71,6 +73,20 @@ TOstrelProgram::~TOstrelProgram() {
     options_.SetReactions(nullptr);
     frm_temp_.OnOpenSettings = nullptr;
     frm_temp_.OnQuitRequest = nullptr;
+    frm_temp_.OnExitQuery = nullptr;
+}
+
+// The screen clears first; the save, which may take a moment on a slow disk, comes after.
+void TOstrelProgram::TakeDownOwnWindows() {
+    TOwnWindows& own = TOwnWindows::Instance();
+    if (own.Down())
+        return;
+    own.TakeDown();
+    frm_main_->SaveOnHiding();
+}
+
+void TOstrelProgram::BringBackOwnWindows() {
+    TOwnWindows::Instance().BringBack();
 }
 
 // The hotkey's notices go straight to the tray; the trigger keeps its record of what a hide
@@ -90,7 +106,12 @@ void TOstrelProgram::CreateEngine() {
         std::make_unique<TMouseWatcher>(options_.Engine(), desktop_, *trigger_, mouseTimerSwitch_);
     newWindowWatcher_ = std::make_unique<TNewWindowWatcher>(options_.Engine(), desktop_, *trigger_,
                                                             newWindowTimerSwitch_, windowWatch_);
-    trigger_->OnToggled = [this] { newWindowWatcher_->TriggerToggled(); };
+    trigger_->OnToggled = [this] {
+        newWindowWatcher_->TriggerToggled();
+        // Whatever the pass found, a show leaves none of ours down.
+        if (trigger_->WindowsShown())
+            BringBackOwnWindows();
+    };
     SysHotKey.OnHotKey = [this](int) { trigger_->SysHotKeyHotKey(); };
 }
 
@@ -103,7 +124,7 @@ void TOstrelProgram::QuitOnRequest() {
     // First of all, so that no trigger between here and the end hides anything again.
     quitRequested_ = true;
     trigger_->StopForQuit();
-    frm_main_->SaveAndHide();
+    frm_main_->SaveQuietly();
     RunGuarded([this] { trigger_->ShowBeforeQuit(); },
                [] { return std::string("quit request: showing the hidden windows"); });
     frm_temp_.EndProgram();

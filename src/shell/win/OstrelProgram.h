@@ -69,7 +69,8 @@ private:
     // TShellHostPort
     bool HotKeyEnabled() const override { return options_.HotKeyEnabled(); }
     void SetTrayIconActive(bool active) override { frm_temp_.SetTrayIconActive(active); }
-    void CloseSettingsWindow() override { frm_main_->SaveAndHide(); }
+    void TakeDownOwnWindows() override;
+    void BringBackOwnWindows() override;
     // TOptionReactions
     void RebindHotKey() override { trigger_->RegisterTriggerKey(); }
     bool AutostartChanged(bool registered) override;

@@ -1,7 +1,7 @@
 // The chat page over its real controls, in a window of the test's own: what the page shows
 // before a join, at two DPIs; the closed service's notice; a join against a listener of the
 // test's own on 127.0.0.1, Enter in the input line (blank and not), and a leave; a join that the
-// server refuses; the nick written back and the chat ended when the window closes. Message
+// server refuses; the nick written back and the room kept when the window closes. Message
 // boxes are answered by a thread timer that runs inside their modal loops.
 #include "chat/win/ChatPage.h"
 
@@ -293,8 +293,9 @@ TEST_F(ChatPageTest, ARefusedJoinSaysTheServiceIsDown) {
     ExpectNotJoinedLook();
 }
 
-// Every close writes the nick back; a close while joined ends the connection, without a box.
-TEST_F(ChatPageTest, ClosingWritesTheNickBackAndEndsTheChat) {
+// Every close writes the nick back. A joined page stays in the room with its lines and its
+// connection; a join still under way ends, without a box.
+TEST_F(ChatPageTest, ClosingWritesTheNickBackAndKeepsAJoinedPageInTheRoom) {
     TLoopbackListener listener;
     Build(true, listener.Port());
     SetTextOf(Nick(), "lee");
@@ -305,11 +306,20 @@ TEST_F(ChatPageTest, ClosingWritesTheNickBackAndEndsTheChat) {
     ASSERT_TRUE(PumpUntil([&] { return State() == TChatPageState::Joined; }));
     TSocketHolder peer = listener.Accept();
     ASSERT_TRUE(peer);
+    const std::string lines = TextOf(Display());
     page->Closing();
     EXPECT_EQ(written, (std::vector<std::string>{"lee", "lee"}));
+    EXPECT_EQ(State(), TChatPageState::Joined);
+    EXPECT_TRUE(Child(L"Button", kLeaveCaption));
+    EXPECT_EQ(TextOf(Display()), lines);
+    // Checked for a while: the connection must not end.
+    EXPECT_FALSE(PumpUntil([&] { return ReadAvailable(peer.get()).ended; }, true,
+                           std::chrono::milliseconds(500)));
+    EXPECT_TRUE(boxes.texts.empty());
+
+    Press(kLeaveCaption);
     ExpectNotJoinedLook();
     EXPECT_TRUE(PumpUntil([&] { return ReadAvailable(peer.get()).ended; }));
-    EXPECT_TRUE(boxes.texts.empty());
 }
 
 } // namespace
