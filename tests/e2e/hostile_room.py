@@ -60,6 +60,8 @@ class HostileRoom:
         self._connected.set()
         threading.Thread(target=self._drain, daemon=True).start()
         self._loaded.wait()
+        if self._load is None:
+            return
         try:
             self._send(client)
         except OSError:
