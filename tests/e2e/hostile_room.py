@@ -6,6 +6,8 @@ Loads (each repeated without end):
   megabyte  a chat line of 1,000,000 bytes
   returns   a chat line of 200,000 CR bytes
   lines     ordinary lines of 100 bytes, 20,000 a second
+and one that ends:
+  farewell  FAREWELL_LINES, 2 ms apart, the first with a NUL byte inside, then the room closes
 """
 
 import socket
@@ -34,6 +36,9 @@ def ordinary_line(number):
 
 
 LOADS = ("megabyte", "returns", "lines")
+
+FAREWELL_LINES = [b"first\x00tail", b"second line"] + [b"(room) last words %d" % n
+                                                       for n in range(1, 101)]
 
 
 class HostileRoom:
@@ -81,6 +86,12 @@ class HostileRoom:
             self._repeat(client, room_line(b"\r" * 200000))
         elif self._load == "lines":
             self._paced_lines(client)
+        elif self._load == "farewell":
+            for line in FAREWELL_LINES:
+                client.sendall(room_line(line))
+                self.sent += 1
+                time.sleep(0.002)
+            client.shutdown(socket.SHUT_WR)
         else:
             raise ValueError(f"no load {self._load!r}")
 
@@ -107,7 +118,7 @@ class HostileRoom:
 
     def start(self, load):
         """Starts sending the load (to the client that joined, or the next one)."""
-        if load not in LOADS:
+        if load not in (*LOADS, "farewell"):
             raise ValueError(f"no load {load!r}")
         self._load = load
         self._loaded.set()

@@ -2,7 +2,8 @@
 line breaks, ordinary lines at 20,000 a second. The open build of Ostrel (OstrelChatOpen.exe,
 installed as Ostrel.exe) joins it from the settings window's chat page. While the room floods,
 the key must still clear the screen and Ostrel's memory must stay near what a quiet join holds;
-what the room sends beyond its line size shows cut and marked."""
+what the room sends beyond its line size shows cut and marked. A room that closes is heard to
+its last line."""
 
 import shutil
 import threading
@@ -12,9 +13,9 @@ from pathlib import Path
 
 from harness import (BUILD_BIN, DEADLINE, OstrelTestCase, click, linux_pid, press_key_in,
                      set_text, wait_until, window_states)
-from hostile_room import HostileRoom
-from test_chat_page import (JOIN_CAPTION, JOINED_LINE, LEAVE_CAPTION, OPEN_BUILD, ChatPage,
-                            chat_config)
+from hostile_room import FAREWELL_LINES, HostileRoom
+from test_chat_page import (DROPPED_LINE, JOIN_CAPTION, JOINED_LINE, LEAVE_CAPTION, OPEN_BUILD,
+                            ChatPage, PageState, chat_config)
 
 # A window no rule matches, which takes the X focus for the key, and one the key hides.
 BYSTANDER = ("memo.exe", "Notepad", "memo-hostile")
@@ -116,6 +117,18 @@ class HostileRoomTest(OstrelTestCase):
     def test_twenty_thousand_lines_a_second(self):
         self.flood_then_key("lines", lambda lines: any(l.startswith("(flood) line ")
                                                        for l in lines))
+
+    def test_a_room_that_closes_is_heard_to_its_last_line(self):
+        """Every line the room sent before it closed is shown, in order, and then the notice;
+        a NUL byte inside a line is a blank, not the line's end."""
+        room = HostileRoom()
+        self.addCleanup(room.stop)
+        page, _ = self.joined_page(room)
+        room.start("farewell")
+        wait_until(lambda: page.state() == PageState(JOIN_CAPTION, True, False),
+                   "the page back to not joined")
+        said = [line.replace(b"\x00", b" ").decode("ascii") for line in FAREWELL_LINES]
+        self.assertEqual(page.wait_line(DROPPED_LINE), [JOINED_LINE, ""] + said + [DROPPED_LINE])
 
 
 if __name__ == "__main__":
