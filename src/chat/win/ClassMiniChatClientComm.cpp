@@ -17,10 +17,10 @@ constexpr UINT kPacingIntervalMs = 1;
 // a hundred small reads would otherwise wait a timer period for each of them. It is posted as
 // a timer message of its own id, so that whatever holds back timer messages holds it back too.
 constexpr UINT_PTR kTickNowId = 2;
-// After this many such ticks in a row the timer takes the next one, so that the display paints
-// and the program's other timers (the mouse corner's among them) run now and then during a
-// flood: paints and timers are due only when no posted message waits.
-constexpr int kTicksNowBeforePaint = 8;
+// After such ticks for this long the timer takes the next one, so that the display paints and
+// the program's other timers (the mouse corner's among them) run now and then during a flood:
+// paints and timers are due only when no posted message waits.
+constexpr auto kTicksNowBeforePaint = std::chrono::milliseconds(40);
 // One tick's slice of chat work; the user's input and the hotkey end it sooner.
 constexpr auto kSliceLength = std::chrono::milliseconds(4);
 // What ends a slice at once, and what keeps the next tick from being asked for at once: the
@@ -91,27 +91,24 @@ public:
     }
 
 private:
-    // Still one chunk per tick, in order: only the wait between ticks is shorter. Typed keys and
-    // clicks go first (the timer's tick comes after them), and so does a paint now and then.
+    // Still one slice per tick, in order: only the wait between ticks is shorter. Typed keys,
+    // clicks and the hotkey go first (the timer's tick comes after them), and so does a paint
+    // now and then.
     void AskForTickNow() {
         if (tickNowPosted_ || UserWaiting())
             return;
-        if (ticksNowInARow_ >= kTicksNowBeforePaint) {
-            ticksNowInARow_ = 0;
+        if (std::chrono::steady_clock::now() - lastTimerTick_ >= kTicksNowBeforePaint)
             return;
-        }
         tickNowPosted_ = PostMessageW(Handle(), WM_TIMER, kTickNowId, 0) != FALSE;
     }
 
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message != WM_TIMER || (wParam != kPacingTimerId && wParam != kTickNowId))
             return TWindow::HandleMessage(message, wParam, lParam);
-        if (wParam == kTickNowId) {
+        if (wParam == kTickNowId)
             tickNowPosted_ = false;
-            ++ticksNowInARow_;
-        } else {
-            ticksNowInARow_ = 0;
-        }
+        else
+            lastTimerTick_ = std::chrono::steady_clock::now();
         // A tick already queued when the timer went off is no tick.
         if (running_ && regulation_) {
             TCommRegulation* regulation = regulation_;
@@ -141,7 +138,8 @@ private:
     TChatDisplayPort* display_ = nullptr;
     bool running_ = false;
     bool tickNowPosted_ = false;
-    int ticksNowInARow_ = 0;
+    // The timer's own last tick: ticks asked for at once follow it for a while.
+    std::chrono::steady_clock::time_point lastTimerTick_;
     std::chrono::steady_clock::time_point sliceStart_;
 };
 
