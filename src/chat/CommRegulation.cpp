@@ -33,7 +33,6 @@ void TCommRegulation::Tick() {
     SetRunning(false);
     if (chunks_.empty())
         return;
-    const std::shared_ptr<TLife> life = life_;
     do {
         if (!FeedPiece())
             return;
@@ -47,20 +46,23 @@ void TCommRegulation::Tick() {
 
 bool TCommRegulation::FeedPiece() {
     TChunk& chunk = chunks_.front();
-    const std::size_t size = std::min(kChatFeedPieceBytes, chunk.bytes.size() - chunk.fed);
-    const std::string_view piece = std::string_view(chunk.bytes).substr(chunk.fed, size);
+    const std::size_t from = chunk.fed;
+    const std::size_t size = std::min(kChatFeedPieceBytes, chunk.bytes.size() - from);
     // Accounted before the delivery: a modal notice inside it may let the reader read again.
     chunk.fed += size;
     queuedBytes_ -= size;
-    // The piece stays readable whatever the delivery queues meanwhile: taken out of the queue
-    // first when it ends its chunk.
+    const std::string peer = chunk.peer;
+    // The last piece of a chunk leaves the queue before it is fed, so that nothing the delivery
+    // does to the queue can reach it; an earlier piece stays in place (a deque keeps its
+    // elements where they are while others are added at its back).
     std::string last;
-    std::string peer = chunk.peer;
-    std::string_view feed = piece;
+    std::string_view feed;
     if (chunk.fed == chunk.bytes.size()) {
         last = std::move(chunk.bytes);
-        feed = std::string_view(last).substr(last.size() - size);
         chunks_.pop_front();
+        feed = std::string_view(last).substr(from, size);
+    } else {
+        feed = std::string_view(chunk.bytes).substr(from, size);
     }
     const std::shared_ptr<TLife> life = life_;
     handling_ = true;

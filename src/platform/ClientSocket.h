@@ -56,6 +56,8 @@ public:
     // is none). What is left stays with the system, which keeps the peer from sending more
     // than it holds; it is offered again through OnRead once this has been called.
     std::string ReceiveAvailable(std::size_t most = kMaxChunk);
+    // One read hands over at most this much; the system reports the rest as a new read, so a
+    // peer that sends without pause cannot hold the message loop.
     static constexpr std::size_t kMaxChunk = 4 << 20;
 
     // Dotted text of this end and of the peer; empty when the socket cannot tell.

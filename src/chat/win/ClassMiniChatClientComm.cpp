@@ -239,11 +239,9 @@ void TMiniChatClientComm::SocketRead() {
     readWaiting_ = room == 0;
     if (readWaiting_)
         return;
-    // The read may be followed at once by the socket's close, which the rest must not miss.
-    const std::string peer = socket_->RemoteAddress();
     std::string chunk = socket_->ReceiveAvailable(room);
     if (!chunk.empty())
-        regulation_->Enqueue(std::move(chunk), peer);
+        regulation_->Enqueue(std::move(chunk), socket_->RemoteAddress());
 }
 
 // The pacing has handled enough to take more: a read left waiting goes on, and once everything
