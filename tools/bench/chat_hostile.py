@@ -23,9 +23,10 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
-from harness import (BUILD_BIN, CAPTION_TAIL, DEADLINE, QUIET_CONFIG, TRIGGER_READY,  # noqa: E402
-                     Program, click, linux_pid, set_text, start_step, wait_until,
-                     windows_of_class, windows_path, write_options, x_window, xdotool)
+from harness import (BUILD_BIN, CAPTION_TAIL, QUIET_CONFIG, TCM_SETCURFOCUS,  # noqa: E402
+                     TRAY_CALLBACK, TRIGGER_READY, WM_LBUTTONDBLCLK, Program, click, control,
+                     controls_of, linux_pid, set_text, start_step, wait_until, windows_of_class,
+                     windows_path, wprobe, write_options, x_window, xdotool)
 from hostile_room import LOADS, HostileRoom  # noqa: E402
 
 OSTREL = "OstrelChatOpen.exe"
@@ -91,8 +92,7 @@ class Round:
         threading.Thread(target=self._watch, daemon=True).start()
 
     def join(self):
-        from harness import (TCM_SETCURFOCUS, TRAY_CALLBACK, WM_LBUTTONDBLCLK, control,
-                             controls_of, wprobe)
+        """Opens the settings window on the chat page and joins, as a user does."""
         main = wait_until(lambda: [w for w in windows_of_class("Tfrm_main")
                                    if w.title.endswith(CAPTION_TAIL)], "Ostrel's settings window")[0]
         wait_until(lambda: start_step(main) >= TRIGGER_READY, "Ostrel's options loaded")
