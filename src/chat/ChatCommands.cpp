@@ -16,7 +16,7 @@ constexpr std::size_t kHeaderFieldCount = 6; // five header fields and the comma
 
 void AppendLine(TChatDisplayPort& display, std::string_view lineCp949,
                 const std::string& colourText) {
-    display.AppendChatLine(Cp949ToUtf8(lineCp949), colourText);
+    display.AppendChatLine(RoomLineToShow(lineCp949), colourText);
 }
 
 void RunCommand(const std::string& command, const std::vector<std::string>& arguments,
@@ -32,6 +32,16 @@ void RunCommand(const std::string& command, const std::vector<std::string>& argu
 }
 
 } // namespace
+
+std::string RoomLineToShow(std::string_view lineCp949) {
+    const std::string_view kept = CutCp949(lineCp949, kChatMaxLineBytes);
+    std::string shown(kept);
+    std::replace(shown.begin(), shown.end(), '\0', ' ');
+    shown = Cp949ToUtf8(shown);
+    if (kept.size() < lineCp949.size())
+        shown += kChatLineCutMark;
+    return shown;
+}
 
 std::vector<std::string> SplitFields(std::string_view text, char separator) {
     std::vector<std::string> fields;

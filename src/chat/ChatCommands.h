@@ -1,6 +1,7 @@
 #pragma once
 // What the client does with a complete payload from the server, and the small chat rules the
 // page uses beside it: the field splitter, the colour text reader and the bad-word table.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,10 @@ inline constexpr std::string_view kPacketAnalysisFailed =
     "ErrCode : 01  -  Packet Analysis Failed..";
 inline constexpr std::string_view kUserCountPrefix = "### MiniChat User Count = ";
 inline constexpr std::string_view kUserCountSuffix = " ###";
+// The longest line the room carries (code page 949 bytes); what a room sends beyond it is cut,
+// and the cut line ends with kChatLineCutMark.
+inline constexpr std::size_t kChatMaxLineBytes = 512;
+inline constexpr std::string_view kChatLineCutMark = "\xE2\x80\xA6"; // "…"
 
 // The fields between separators, empty ones included: k separators give k + 1 fields.
 std::vector<std::string> SplitFields(std::string_view text, char separator);
@@ -45,10 +50,15 @@ struct TChatCommand {
 // Nothing when the payload has fewer than six fields.
 std::optional<TChatCommand> ReadChatCommand(std::string_view payload);
 
+// A line of the room (code page 949) as the display shows it (UTF-8): cut to kChatMaxLineBytes
+// without splitting a character and marked so, and a NUL byte shown as a blank (the display
+// would end the line at it and take the line break with it).
+std::string RoomLineToShow(std::string_view lineCp949);
+
 // A payload (code page 949 bytes) from the server: fewer than six fields show the
 // packet-analysis message; "REPLY_PUBLIC_MESSAGE" with exactly two arguments and
-// "REPLY_CHAT_INFO" with exactly one become display lines; everything else is ignored. A line
-// the display refuses (bad colour text) is dropped without a word.
+// "REPLY_CHAT_INFO" with exactly one become display lines (as RoomLineToShow has them); everything
+// else is ignored. A line the display refuses (bad colour text) is dropped without a word.
 void HandleChatPacket(std::string_view payload, TChatDisplayPort& display,
                       TChatNoticePort& notices);
 

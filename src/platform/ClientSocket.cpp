@@ -9,13 +9,12 @@ namespace glimra {
 namespace {
 
 constexpr UINT kSocketMessage = WM_APP + 0x53;
+// Posted to itself after the peer's close, while what the peer sent before is being read.
+constexpr UINT kRestAfterCloseMessage = WM_APP + 0x54;
 constexpr long kSocketEvents = FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE;
 // send takes an int count; large queues go out in pieces of this size.
 constexpr std::size_t kMaxSendPiece = 1 << 20;
 constexpr std::size_t kReadBlock = 16384;
-// One read hands over at most this much; the system reports the rest as a new read, so a
-// peer that sends without pause cannot hold the message loop.
-constexpr std::size_t kMaxChunk = 4 << 20;
 // The sent front of the outgoing queue is cut off once it is this large.
 constexpr std::size_t kCompactAfter = 64 * 1024;
 
@@ -80,13 +79,15 @@ void TClientSocket::Open(const std::string& address, std::uint16_t port) {
 void TClientSocket::Close() noexcept {
     socket_.reset();
     connected_ = false;
+    peerClosed_ = false;
     remoteAddress_.clear();
     outgoing_.clear();
     outgoingSent_ = 0;
     // Events of the closed socket still queued are no events any more; dropping them also
     // keeps a later socket that gets the same handle value from seeing them.
     MSG stale;
-    while (Handle() && PeekMessageW(&stale, Handle(), kSocketMessage, kSocketMessage, PM_REMOVE)) {
+    while (Handle() &&
+           PeekMessageW(&stale, Handle(), kSocketMessage, kRestAfterCloseMessage, PM_REMOVE)) {
     }
 }
 
@@ -99,19 +100,24 @@ void TClientSocket::SendBytes(std::string_view bytes) {
         Fail(error);
 }
 
-std::string TClientSocket::ReceiveAvailable() {
+std::string TClientSocket::ReceiveAvailable(std::size_t most) {
     std::string chunk;
     if (!socket_)
         return chunk;
+    most = std::min(most, kMaxChunk);
     char block[kReadBlock];
-    while (chunk.size() < kMaxChunk) {
+    while (chunk.size() < most) {
+        const std::size_t want = std::min(sizeof(block), most - chunk.size());
         // 0 is the peer's close and an error is WSAEWOULDBLOCK once everything is read; any
         // other failure comes again as an event of its own.
-        const int got = recv(socket_.get(), block, static_cast<int>(sizeof(block)), 0);
+        const int got = recv(socket_.get(), block, static_cast<int>(want), 0);
         if (got <= 0)
             break;
         chunk.append(block, static_cast<std::size_t>(got));
     }
+    // The system reports no more reads once the peer has closed: the rest is offered from here.
+    if (peerClosed_)
+        PostMessageW(Handle(), kRestAfterCloseMessage, 0, 0);
     return chunk;
 }
 
@@ -129,6 +135,11 @@ std::string TClientSocket::RemoteAddress() const {
 }
 
 LRESULT TClientSocket::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kRestAfterCloseMessage) {
+        if (peerClosed_)
+            OfferRestAfterClose();
+        return 0;
+    }
     if (message != kSocketMessage)
         return TWindow::HandleMessage(message, wParam, lParam);
     if (socket_ && static_cast<SOCKET>(wParam) == socket_.get())
@@ -181,17 +192,28 @@ void TClientSocket::Writable() {
         Fail(error);
 }
 
+// A peer that sends its last words and closes: the words come first, read at the reader's pace.
 void TClientSocket::PeerClosed(int error) {
-    // A peer that sends its last words and closes: the words come first.
-    if (error == 0 && BytesWaiting()) {
-        if (!Fire(OnRead) || !socket_)
-            return;
+    if (error != 0) {
+        Fail(error);
+        return;
+    }
+    connected_ = false;
+    outgoing_.clear();
+    outgoingSent_ = 0;
+    peerClosed_ = true;
+    OfferRestAfterClose();
+}
+
+void TClientSocket::OfferRestAfterClose() {
+    if (BytesWaiting()) {
+        // The reader's ReceiveAvailable posts the next offer; one that does not read now reads
+        // later, and its read posts it then.
+        Fire(OnRead);
+        return;
     }
     Close();
-    if (error == 0)
-        Fire(OnDisconnect);
-    else
-        Fire(OnError, error);
+    Fire(OnDisconnect);
 }
 
 void TClientSocket::Fail(int error) {

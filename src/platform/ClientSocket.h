@@ -52,8 +52,13 @@ public:
     void SendBytes(std::string_view bytes);
     // Bytes waiting in the outgoing queue.
     std::size_t QueuedBytes() const noexcept { return outgoing_.size() - outgoingSent_; }
-    // Every byte that can be read now, as one chunk (empty when there is none).
-    std::string ReceiveAvailable();
+    // The bytes that can be read now, at most the given count, as one chunk (empty when there
+    // is none). What is left stays with the system, which keeps the peer from sending more
+    // than it holds; it is offered again through OnRead once this has been called.
+    std::string ReceiveAvailable(std::size_t most = kMaxChunk);
+    // One read hands over at most this much; the system reports the rest as a new read, so a
+    // peer that sends without pause cannot hold the message loop.
+    static constexpr std::size_t kMaxChunk = 4 << 20;
 
     // Dotted text of this end and of the peer; empty when the socket cannot tell.
     std::string LocalAddress() const;
@@ -62,7 +67,9 @@ public:
     // Each handler may close or destroy the socket; nothing of it is touched afterwards.
     std::function<void()> OnConnect;
     // The peer closed the connection; the socket is already closed. Bytes that arrived before
-    // the close have been offered through OnRead first.
+    // the close have been read first: after the peer's close every ReceiveAvailable that leaves
+    // bytes behind is followed by another OnRead, and the one that takes the last of them by
+    // OnDisconnect. Nothing is sent after the peer's close.
     std::function<void()> OnDisconnect;
     // A failed connect, a connection reset or aborted, or a failed send, with the Winsock
     // error number; the socket is already closed.
@@ -77,6 +84,8 @@ private:
     void Readable();
     void Writable();
     void PeerClosed(int error);
+    // After the peer's close: the reader hears of the bytes left, or of the end once none are.
+    void OfferRestAfterClose();
     // Closes the socket, then reports the error.
     void Fail(int error);
     // Sends from the outgoing queue until it is empty or the socket is full; false with the
@@ -89,6 +98,8 @@ private:
     TWinsockStartup winsock_;
     TSocketHolder socket_;
     bool connected_ = false;
+    // The peer has closed, and bytes it sent before are still to be read.
+    bool peerClosed_ = false;
     std::string remoteAddress_;
     std::string outgoing_;
     std::size_t outgoingSent_ = 0;

@@ -104,6 +104,57 @@ TEST(ChatCommandsTest, RepliesBecomeDisplayLines) {
     }
 }
 
+// What a room sends is shown as one row of at most the room's line size: longer lines are cut
+// at a whole character and marked, and a NUL byte is a blank rather than the line's end.
+TEST(ChatCommandsTest, RoomLinesAreCutToTheRoomsSizeAndShowNulAsABlank) {
+    const std::string mark(kChatLineCutMark);
+    const std::string hangul = Utf8ToCp949("가"); // two bytes
+    const std::size_t most = kChatMaxLineBytes;
+    const struct {
+        const char* name;
+        std::string line;
+        std::string shown;
+    } cases[] = {
+        {"just fits", std::string(most, 'a'), std::string(most, 'a')},
+        {"one byte over", std::string(most + 1, 'a'), std::string(most, 'a') + mark},
+        {"a megabyte", std::string(1 << 20, 'a'), std::string(most, 'a') + mark},
+        {"line breaks", std::string(200000, '\r'), std::string(most, '\r') + mark},
+        {"Hangul across the cut",
+         "a" +
+             [&] {
+                 std::string run;
+                 for (std::size_t i = 0; i < most / 2; ++i)
+                     run += hangul;
+                 return run;
+             }(),
+         "a" +
+             [] {
+                 std::string run;
+                 for (std::size_t i = 0; i < kChatMaxLineBytes / 2 - 1; ++i)
+                     run += "가";
+                 return run;
+             }() +
+             mark},
+        {"NUL inside", std::string("first\0tail", 10), "first tail"},
+        {"NUL only", std::string(3, '\0'), "   "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RoomLineToShow(c.line), c.shown) << c.name;
+        TFakeDisplay display;
+        TFakeNotices notices;
+        HandleChatPacket(Payload("REPLY_PUBLIC_MESSAGE\x01" + c.line + "\x01" + "0"), display,
+                         notices);
+        EXPECT_EQ(display.lines, std::vector<std::string>{c.shown + "|0"}) << c.name;
+    }
+    // The user count a room claims is a room line too.
+    TFakeDisplay display;
+    TFakeNotices notices;
+    HandleChatPacket(Payload("REPLY_CHAT_INFO\x01" + std::string(1 << 20, '9')), display, notices);
+    ASSERT_EQ(display.lines.size(), 1u);
+    EXPECT_EQ(display.lines[0], std::string(kUserCountPrefix) +
+                                    std::string(most - kUserCountPrefix.size(), '9') + mark + "|0");
+}
+
 TEST(ChatCommandsTest, PayloadsOfFewerThanSixFieldsAreReportedEachTime) {
     TFakeDisplay display;
     TFakeNotices notices;

@@ -128,6 +128,47 @@ TEST(ClientSocketTest, ReadsTheLastBytesBeforeReportingTheClose) {
     EXPECT_EQ(client.log.size(), 3u);
 }
 
+// A reader that takes a little at a time, or waits before it reads on, still gets every byte
+// the peer sent before it closed, in order, and hears of the close only after the last of them.
+TEST(ClientSocketTest, AReaderAtItsOwnPaceGetsEverythingSentBeforeTheClose) {
+    const struct {
+        const char* name;
+        std::size_t perRead;
+        bool skipEveryOther;
+    } cases[] = {
+        {"small reads", 1000, false},
+        {"reads left for later", 4096, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLoopbackListener listener;
+        TLoggedSocket client;
+        bool skip = false;
+        // A read left for later is taken up by the next read of the reader's own.
+        client.socket.OnRead = [&] {
+            skip = c.skipEveryOther && !skip;
+            if (!skip)
+                client.received += client.socket.ReceiveAvailable(c.perRead);
+        };
+        client.socket.Open("127.0.0.1", listener.Port());
+        TSocketHolder peer = listener.Accept();
+        ASSERT_TRUE(peer);
+        ASSERT_TRUE(PumpUntil([&] { return client.socket.Connected(); }));
+        const std::string sent = Pattern(100000, 7);
+        ASSERT_TRUE(SendAll(peer.get(), sent));
+        peer.reset();
+        ASSERT_TRUE(PumpUntil([&] {
+            if (skip && client.socket.Active())
+                client.received += client.socket.ReceiveAvailable(c.perRead);
+            return client.Logged("disconnect");
+        }));
+        EXPECT_EQ(client.received.size(), sent.size());
+        EXPECT_TRUE(client.received == sent);
+        EXPECT_EQ(client.log, (std::vector<std::string>{"connect", "disconnect"}));
+        EXPECT_FALSE(client.socket.Active());
+    }
+}
+
 TEST(ClientSocketTest, ReportsARefusedConnection) {
     TLoggedSocket client;
     client.socket.Open("127.0.0.1", TLoopbackListener::RefusingPort());

@@ -6,7 +6,7 @@
 # start-to-tray time against a one-window tray program, where Ostrel's memory goes and whether
 # its GDI objects and windows stay as many over 1000 hides and shows and 100 opens of the
 # settings window, the update run against curl, Ostrel's memory with the chat page joined before
-# and after 5000 lines; then, natively, the chat server's relay against a bare broadcast and its
+# and after 5000 lines, F8 and the memory while a hostile room floods the chat page; then, natively, the chat server's relay against a bare broadcast and its
 # memory per idle client. Ends with status 1 when the object counts grew.
 #   tools/bench/run.sh [rounds]
 set -euo pipefail
@@ -145,6 +145,10 @@ BUILD_BIN="$bin" python3 tools/bench/update_throughput.py "$rounds"
 echo "== Ostrel's memory with the chat page joined: right after joining, then every 250 lines"
 BUILD_BIN="$bin" CHAT_SERVER_BIN="$root/build/native/bin/glimra-chat-server" \
   python3 tools/bench/chat_memory.py 5000 || true
+
+echo "== the key and memory while a hostile room floods the chat page: F8 to clear against a quiet"
+echo "   room, memory against a quiet join"
+BUILD_BIN="$bin" python3 tools/bench/chat_hostile.py "$rounds" || true
 wine_env_stop
 
 echo "== chat server (native)"

@@ -1,5 +1,6 @@
 #include "chat/win/ClassMiniChatClientComm.h"
 
+#include <chrono>
 #include <utility>
 
 #include "chat/ChatFrame.h"
@@ -16,9 +17,19 @@ constexpr UINT kPacingIntervalMs = 1;
 // a hundred small reads would otherwise wait a timer period for each of them. It is posted as
 // a timer message of its own id, so that whatever holds back timer messages holds it back too.
 constexpr UINT_PTR kTickNowId = 2;
-// After this many such ticks in a row the timer takes the next one, so that the display paints
-// now and then during a flood (a paint is due only when no posted message waits).
-constexpr int kTicksNowBeforePaint = 32;
+// After such ticks for this long the timer takes the next one, so that the display paints and
+// the program's other timers (the mouse corner's among them) run now and then during a flood:
+// paints and timers are due only when no posted message waits.
+constexpr auto kTicksNowBeforePaint = std::chrono::milliseconds(40);
+// One tick's slice of chat work; the user's input and the hotkey end it sooner.
+constexpr auto kSliceLength = std::chrono::milliseconds(4);
+// What ends a slice at once, and what keeps the next tick from being asked for at once: the
+// keyboard, the mouse and the hotkey go before any chat work.
+constexpr UINT kUserWaiting = QS_INPUT | QS_HOTKEY;
+
+bool UserWaiting() {
+    return HIWORD(GetQueueStatus(kUserWaiting)) != 0;
+}
 
 // The notices of a payload handled inside a chunk's batch of lines. While a modal notice is up
 // the display paints again (it would keep the picture of whatever covered it), and the rest of
@@ -63,6 +74,10 @@ public:
         display_ = &display;
     }
 
+    bool SliceOver() override {
+        return std::chrono::steady_clock::now() - sliceStart_ >= kSliceLength || UserWaiting();
+    }
+
     void SetRunning(bool on) override {
         if (on == running_ || !Handle())
             return;
@@ -76,30 +91,28 @@ public:
     }
 
 private:
-    // Still one chunk per tick, in order: only the wait between ticks is shorter. Typed keys and
-    // clicks go first (the timer's tick comes after them), and so does a paint now and then.
+    // Still one slice per tick, in order: only the wait between ticks is shorter. Typed keys,
+    // clicks and the hotkey go first (the timer's tick comes after them), and so does a paint
+    // now and then.
     void AskForTickNow() {
-        if (tickNowPosted_ || (HIWORD(GetQueueStatus(QS_INPUT)) != 0))
+        if (tickNowPosted_ || UserWaiting())
             return;
-        if (ticksNowInARow_ >= kTicksNowBeforePaint) {
-            ticksNowInARow_ = 0;
+        if (std::chrono::steady_clock::now() - lastTimerTick_ >= kTicksNowBeforePaint)
             return;
-        }
         tickNowPosted_ = PostMessageW(Handle(), WM_TIMER, kTickNowId, 0) != FALSE;
     }
 
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message != WM_TIMER || (wParam != kPacingTimerId && wParam != kTickNowId))
             return TWindow::HandleMessage(message, wParam, lParam);
-        if (wParam == kTickNowId) {
+        if (wParam == kTickNowId)
             tickNowPosted_ = false;
-            ++ticksNowInARow_;
-        } else {
-            ticksNowInARow_ = 0;
-        }
+        else
+            lastTimerTick_ = std::chrono::steady_clock::now();
         // A tick already queued when the timer went off is no tick.
         if (running_ && regulation_) {
             TCommRegulation* regulation = regulation_;
+            sliceStart_ = std::chrono::steady_clock::now();
             // The display is the page's and outlives the tick, whatever the tick does to us.
             const TLineBatch batch(*display_);
             regulation->Tick();
@@ -125,7 +138,9 @@ private:
     TChatDisplayPort* display_ = nullptr;
     bool running_ = false;
     bool tickNowPosted_ = false;
-    int ticksNowInARow_ = 0;
+    // The timer's own last tick: ticks asked for at once follow it for a while.
+    std::chrono::steady_clock::time_point lastTimerTick_;
+    std::chrono::steady_clock::time_point sliceStart_;
 };
 
 TMiniChatClientComm::TMiniChatClientComm(std::string token, TChatDisplayPort& display,
@@ -144,6 +159,7 @@ TMiniChatClientComm::TMiniChatClientComm(std::string token, TChatDisplayPort& di
                 [] { return std::string("chat payload handler"); });
         });
     timer_->Drive(*regulation_, display);
+    regulation_->OnRoom = [this] { RoomForBytes(); };
     socket_ = std::make_unique<TClientSocket>();
     socket_->OnConnect = [this] { SocketConnected(); };
     socket_->OnDisconnect = [this] { SocketClosed(); };
@@ -200,19 +216,44 @@ void TMiniChatClientComm::SocketConnected() {
     TellStateChanged();
 }
 
-// A refused or broken connection and a peer that closed end alike.
+// A refused or broken connection and a peer that closed end alike, once every line that
+// arrived before the end has been shown.
 void TMiniChatClientComm::SocketClosed() {
-    const bool moved = state_ != TConnState::Closed;
     socket_->Close();
+    socketEnded_ = true;
+    if (regulation_->QueuedBytes() == 0)
+        Close();
+}
+
+void TMiniChatClientComm::Close() {
+    const bool moved = state_ != TConnState::Closed;
     state_ = TConnState::Closed;
     if (moved)
         TellStateChanged();
 }
 
+// Reads only as much as the pacing takes: the rest waits in the system, and the room, which
+// cannot send more than that holds, sees a slow reader.
 void TMiniChatClientComm::SocketRead() {
-    std::string chunk = socket_->ReceiveAvailable();
+    const std::size_t room = regulation_->RoomForBytes();
+    readWaiting_ = room == 0;
+    if (readWaiting_)
+        return;
+    std::string chunk = socket_->ReceiveAvailable(room);
     if (!chunk.empty())
         regulation_->Enqueue(std::move(chunk), socket_->RemoteAddress());
+}
+
+// The pacing has handled enough to take more: a read left waiting goes on, and once everything
+// has been shown a connection that ended is Closed.
+void TMiniChatClientComm::RoomForBytes() {
+    if (socketEnded_) {
+        if (regulation_->QueuedBytes() == 0)
+            Close();
+        return;
+    }
+    if (readWaiting_)
+        SocketRead();
 }
 
 void TMiniChatClientComm::TellStateChanged() {

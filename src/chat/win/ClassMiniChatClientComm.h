@@ -1,9 +1,14 @@
 #pragma once
 // The chat page's connection to the chat server: one client socket, the connection state that
 // the page's join waits on, the local address every payload we send carries, and the receive
-// pacing. Every chunk read from the socket is queued; a 1 ms timer hands the oldest one to the
-// frame reassembly, which runs the payload handler with the page's display and notices. The
-// display hears where the lines of one chunk begin and end, so that it paints them once.
+// pacing. What is read from the socket is queued, and only as much as the pacing's bound lets
+// in: the rest waits in the system. A timer hands the queued bytes to the frame reassembly in
+// slices of a few milliseconds, which end early when the user's input or the hotkey waits; the
+// reassembly runs the payload handler with the page's display and notices. The display hears
+// where the lines of one slice begin and end, so that it paints them once.
+//
+// When the server ends the connection, the lines it sent before are shown first: the state
+// becomes Closed once the last of them has been handed on.
 //
 // One object serves one join: its state only moves forward, and the page creates a new one for
 // the next join. Errors never come out of it: a connection that cannot be made or that breaks
@@ -60,11 +65,17 @@ private:
     void SocketConnected();
     void SocketClosed();
     void SocketRead();
+    void RoomForBytes();
+    void Close();
     void TellStateChanged();
 
     std::string token_;
     TConnState state_ = TConnState::Connecting;
     std::string localAddress_;
+    // A read skipped while the pacing had no room for more.
+    bool readWaiting_ = false;
+    // The socket is closed, and what it read before is still being shown.
+    bool socketEnded_ = false;
     // Declared in this order so that they go in the opposite one: the socket first (no more
     // reads), then the regulation (which stops its timer), then the timer's window.
     std::unique_ptr<TPacingWindowTimer> timer_;

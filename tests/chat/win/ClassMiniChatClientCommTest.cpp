@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -223,7 +225,8 @@ bool DispatchOneTick() {
     return true;
 }
 
-TEST_F(ChatClientCommTest, EachTickHandsOnOneChunkOldestFirst) {
+// Nothing is handed on from the read itself: a tick hands on what waits, oldest first.
+TEST_F(ChatClientCommTest, TicksHandOnTheReadsOldestFirst) {
     Join();
     const std::vector<std::string> lines = {"하나", "둘", "셋"};
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -231,12 +234,92 @@ TEST_F(ChatClientCommTest, EachTickHandsOnOneChunkOldestFirst) {
         AwaitQueued(i + 1);
     }
     EXPECT_TRUE(display.lines.empty());
-    for (std::size_t handed = 1; handed <= lines.size(); ++handed) {
+    while (comm->Regulation().Queued() > 0)
         ASSERT_TRUE(DispatchOneTick());
-        EXPECT_EQ(comm->Regulation().Queued(), lines.size() - handed);
-        ASSERT_EQ(display.lines.size(), handed);
-        EXPECT_EQ(display.lines.back().first, lines[handed - 1]);
+    std::vector<std::string> shown;
+    for (const TLine& line : display.lines)
+        shown.push_back(line.first);
+    EXPECT_EQ(shown, lines);
+}
+
+std::vector<std::string> NumberedLines(std::size_t count) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 1; i <= count; ++i)
+        lines.push_back("(방) 줄 번호 " + std::to_string(i) + " 입니다");
+    return lines;
+}
+
+std::string FramesOf(const std::vector<std::string>& lines) {
+    std::string stream;
+    for (const std::string& line : lines)
+        stream += ChatLineFrame(line, "0");
+    return stream;
+}
+
+std::vector<std::string> TextsOf(const std::vector<TLine>& lines) {
+    std::vector<std::string> texts;
+    for (const TLine& line : lines)
+        texts.push_back(line.first);
+    return texts;
+}
+
+// A room that says its last lines and closes: every line is shown, in order, before the
+// connection counts as closed (and the page, told so, lets go of it at once).
+TEST_F(ChatClientCommTest, ARoomThatClosesIsHeardToItsLastLine) {
+    const struct {
+        const char* name;
+        std::size_t lines;
+    } cases[] = {
+        {"one line", 1},
+        {"a hundred lines", 100},
+        {"more than the pacing holds at once", 1500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        display.lines.clear();
+        Join();
+        std::size_t shownAtClose = 0;
+        comm->OnStateChanged = [&] {
+            shownAtClose = display.lines.size();
+            comm.reset();
+        };
+        const std::vector<std::string> lines = NumberedLines(c.lines);
+        ASSERT_TRUE(SendAll(peer.get(), FramesOf(lines)));
+        peer.reset();
+        ASSERT_TRUE(PumpUntil([&] { return !comm; }));
+        EXPECT_EQ(shownAtClose, lines.size());
+        EXPECT_EQ(TextsOf(display.lines), lines);
     }
+    EXPECT_TRUE(notices.shown.empty());
+}
+
+// A room that sends without pause is read no faster than its lines are handled: the bytes read
+// and not yet handled stay within the pacing's bound, the rest waits in the system, and every
+// line still arrives, in order.
+TEST_F(ChatClientCommTest, AFloodIsReadNoFasterThanItIsHandled) {
+    Join();
+    const std::vector<std::string> lines = NumberedLines(40000);
+    const std::string stream = FramesOf(lines);
+    ASSERT_GT(stream.size(), 16 * kChatQueuedBytesBound);
+    std::size_t sent = 0;
+    std::size_t mostQueued = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            mostQueued = std::max(mostQueued, comm->Regulation().QueuedBytes());
+            while (sent < stream.size()) {
+                const int took =
+                    send(peer.get(), stream.data() + sent,
+                         static_cast<int>(std::min<std::size_t>(stream.size() - sent, 65536)), 0);
+                if (took <= 0)
+                    break;
+                sent += static_cast<std::size_t>(took);
+            }
+            return display.lines.size() >= lines.size();
+        },
+        true, std::chrono::seconds(120)));
+    EXPECT_LE(mostQueued, kChatQueuedBytesBound);
+    EXPECT_GT(mostQueued, 0u);
+    EXPECT_EQ(TextsOf(display.lines), lines);
 }
 
 // The lines of one chunk are painted together; a notice among them is shown with the display
