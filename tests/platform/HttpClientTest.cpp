@@ -1,6 +1,7 @@
 #include "LoopbackHttpServer.h"
 
 #include "platform/HttpClient.h"
+#include "common/win/Handles.h"
 #include "support/win/MessageWindow.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,47 @@ TEST(HttpGetTest, QuitMessageSurvivesThePumpingWait) {
     MSG message;
     ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(message.wParam, 3u);
+}
+
+// A request walked away from stays with WinINet until its server lets go; only then may the
+// process take its usual exit, which would otherwise kill a thread inside WinINet and wait for
+// ever on a lock it held.
+TEST(HttpGetTest, AnAbandonedRequestIsLetGoWhenItsServerLetsGo) {
+    {
+        TLoopbackHttpServer server("");
+        EXPECT_TRUE(GetError(server.Url("/stalled/x")));
+        EXPECT_FALSE(AwaitAbandonedRequests(0ms));
+    }
+    EXPECT_TRUE(AwaitAbandonedRequests(60000ms));
+}
+
+// Run by the test below in a process of its own: ends while its server still holds a request.
+TEST(HttpEndChild, DISABLED_EndsWhileAServerHoldsARequest) {
+    TLoopbackHttpServer server("");
+    EXPECT_TRUE(GetError(server.Url("/stalled/x")));
+    EndProcessAfterRequests(7, 500ms);
+}
+
+TEST(HttpGetTest, AProgramEndsWithItsCodeWhileAServerStillHoldsARequest) {
+    wchar_t exe[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
+    std::wstring command = L"\"" + std::wstring(exe) +
+                           L"\" --gtest_also_run_disabled_tests "
+                           L"--gtest_filter=HttpEndChild.DISABLED_EndsWhileAServerHoldsARequest";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
+    TKernelHandle thread(process.hThread), handle(process.hProcess);
+    // Generous: a child that hangs at its end never ends at all.
+    const DWORD waited = WaitForSingleObject(handle.get(), 60000);
+    if (waited != WAIT_OBJECT_0)
+        TerminateProcess(handle.get(), 1);
+    ASSERT_EQ(waited, WAIT_OBJECT_0);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(handle.get(), &code));
+    EXPECT_EQ(code, 7u);
 }
 
 } // namespace
