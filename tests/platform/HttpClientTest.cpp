@@ -224,24 +224,29 @@ TEST(HttpGetTest, AnAbandonedRequestIsLetGoWhenItsServerLetsGo) {
     EXPECT_TRUE(AwaitAbandonedRequests(60000ms));
 }
 
-// Run by the test below in a process of its own: ends while its server still holds a request.
-TEST(HttpEndChild, DISABLED_EndsWhileAServerHoldsARequest) {
+// The child of the test below, run before any test when the variable is set: a process that
+// ends while its server still holds a request.
+constexpr const wchar_t* kEndChildVariable = L"GLIMRA_HTTP_END_CHILD";
+[[maybe_unused]] const bool kIsEndChild = [] {
+    if (GetEnvironmentVariableW(kEndChildVariable, nullptr, 0) == 0)
+        return false;
     TLoopbackHttpServer server("");
-    EXPECT_TRUE(GetError(server.Url("/stalled/x")));
+    GetError(server.Url("/stalled/x"));
     EndProcessAfterRequests(7, 500ms);
-}
+}();
 
 TEST(HttpGetTest, AProgramEndsWithItsCodeWhileAServerStillHoldsARequest) {
     wchar_t exe[MAX_PATH] = {};
     ASSERT_GT(GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
-    std::wstring command = L"\"" + std::wstring(exe) +
-                           L"\" --gtest_also_run_disabled_tests "
-                           L"--gtest_filter=HttpEndChild.DISABLED_EndsWhileAServerHoldsARequest";
+    std::wstring command = L"\"" + std::wstring(exe) + L"\" --gtest_filter=None";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process));
+    SetEnvironmentVariableW(kEndChildVariable, L"1");
+    const BOOL created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableW(kEndChildVariable, nullptr);
+    ASSERT_TRUE(created);
     TKernelHandle thread(process.hThread), handle(process.hProcess);
     // Generous: a child that hangs at its end never ends at all.
     const DWORD waited = WaitForSingleObject(handle.get(), 60000);
