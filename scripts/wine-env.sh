@@ -111,6 +111,10 @@ wine_env__font_replacements() {
     for face in "굴림" "맑은 고딕" "Gulim" "Malgun Gothic"; do
       printf '"%s"="NanumGothic"\r\n' "$face"
     done
+    # The fixed-pitch face, on Nanum's fixed-pitch one.
+    for face in "굴림체" "GulimChe"; do
+      printf '"%s"="NanumGothicCoding"\r\n' "$face"
+    done
   } | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$file" || return 1
   wine regedit /S 'C:\glimra-fonts.reg' </dev/null >/dev/null 2>&1
   local rc=$?
@@ -119,7 +123,7 @@ wine_env__font_replacements() {
 }
 
 # What a template holds; a template made by an older recipe is made again.
-WINE_ENV_TEMPLATE_RECIPE="2: unmanaged windows, marlett, Korean faces on NanumGothic"
+WINE_ENV_TEMPLATE_RECIPE="3: unmanaged windows, marlett, Korean faces on NanumGothic and NanumGothicCoding"
 
 # Booting a prefix takes 10+ s; a template booted once per build tree costs 1 s to copy afterwards.
 # The template is the same for every DPI: the DPI goes into each copy (wine_env__dpi).

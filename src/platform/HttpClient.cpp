@@ -4,10 +4,13 @@
 #include <wininet.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <thread>
 
+#include "common/RateFloor.h"
 #include "common/WebAddress.h"
 #include "common/win/Handles.h"
 #include "common/win/WideText.h"
@@ -30,13 +33,37 @@ namespace {
 // reported), and one for the request handle (dropped when the handle is reported closing,
 // which is the last notification a handle ever gives). Everything WinINet may write into later
 // (the buffer, the counts) lives here too.
+//
+// Such a worker, or the thread that closes the handles, is still inside WinINet when the
+// process ends only if the process ends before the server lets go. Ending then kills it where
+// it stands, perhaps holding a lock of the heap or of WinINet, and the DLL detach that follows
+// waits on that lock for ever: the process prints its last line and never goes. So every state
+// is counted until its last reference goes, which is after the last notification WinINet gives
+// it, and so is a thread that closes handles until it is done; the end of the process waits
+// for the count to reach zero (AwaitAbandonedRequests).
+std::atomic<int> g_liveStates{0};
+
+void WaitForAbandonedRequestsAtExit() {
+    // A test or a tool that ended without saying so: the servers it walked away from have
+    // usually let go by the time it ends, and the usual exit is then safe.
+    AwaitAbandonedRequests(std::chrono::seconds(5));
+}
+
+void CountState() {
+    static const bool registered = std::atexit(&WaitForAbandonedRequestsAtExit) == 0;
+    (void)registered;
+    g_liveStates.fetch_add(1);
+}
+
 class TRequestState {
 public:
     static constexpr DWORD BufferSize = 64 * 1024;
 
     TRequestState()
         : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-          alive_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+          alive_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+        CountState();
+    }
     TRequestState(const TRequestState&) = delete;
     TRequestState& operator=(const TRequestState&) = delete;
 
@@ -78,7 +105,7 @@ public:
     char buffer[BufferSize];
 
 private:
-    ~TRequestState() = default;
+    ~TRequestState() { g_liveStates.fetch_sub(1); }
     void DropPending() noexcept {
         unsigned count = pending_.load();
         while (count > 0)
@@ -250,6 +277,7 @@ public:
         if (status_ >= 400)
             throw THttpError(Describe("answered with status " + std::to_string(status_)), status_);
         const std::optional<unsigned long long> announced = QueryContentLength();
+        announced_ = announced;
         if (announced && *announced > limits_.maxBytes)
             throw THttpError(Describe("announces " + Bytes(*announced) + ", more than the " +
                                       Bytes(limits_.maxBytes) + " allowed"),
@@ -273,7 +301,15 @@ public:
         // first, for as long as the server keeps sending: a server announcing a length it never
         // reaches would hold this thread for good. The handles close on a thread of their own;
         // the state they report to is reference-counted for just this.
-        std::thread(&CloseHandles, std::move(request_), std::move(session_)).detach();
+        // The thread counts as a state of its own until its last call into WinINet is over.
+        g_liveStates.fetch_add(1);
+        std::thread(
+            [](TInternetHandle request, TInternetHandle session) {
+                CloseHandles(std::move(request), std::move(session));
+                g_liveStates.fetch_sub(1);
+            },
+            std::move(request_), std::move(session_))
+            .detach();
     }
 
 private:
@@ -463,7 +499,23 @@ private:
         return state_->read;
     }
 
+    static std::chrono::milliseconds Now() noexcept {
+        return std::chrono::milliseconds(GetTickCount64());
+    }
+
+    void CheckFloor(TRateFloor& floor) const {
+        if (floor.Holds(received_, Now()))
+            return;
+        throw THttpError(Describe("slower than the floor of " +
+                                  std::to_string(limits_.floorBytesPerSecond) +
+                                  " bytes/s: " + Bytes(floor.LastWindowBytes()) + " in the last " +
+                                  std::to_string(limits_.floorWindow.count()) + " ms, " +
+                                  std::to_string(floor.WindowBytes()) + " needed"),
+                         status_);
+    }
+
     void ReadBody() {
+        TRateFloor floor(limits_.floorBytesPerSecond, limits_.floorWindow, Now());
         for (;;) {
             CheckDeadlineAndCancel();
             const DWORD available = AwaitAvailable();
@@ -478,6 +530,9 @@ private:
                     status_);
             received_ += got;
             stream_.sink(std::string_view(state_->buffer, got));
+            // The last piece ends the answer, however slow it was.
+            if (!announced_ || received_ < *announced_)
+                CheckFloor(floor);
         }
         complete_ = true;
     }
@@ -491,7 +546,8 @@ private:
     TStateRef state_;
     unsigned status_ = 0;
     uint64_t received_ = 0;
-    bool complete_ = false; // the whole body was read
+    std::optional<unsigned long long> announced_; // the Content-Length, when one came
+    bool complete_ = false;                       // the whole body was read
     // Declared last: closed first, while the state is still held.
     TInternetHandle session_;
     TInternetHandle request_;
@@ -527,6 +583,25 @@ uint64_t HttpGetInto(const std::string& url, const THttpTimeouts& timeouts, THtt
                              0);
         current = *target;
     }
+}
+
+bool AwaitAbandonedRequests(std::chrono::milliseconds time) {
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(time.count());
+    while (g_liveStates.load() > 0) {
+        if (GetTickCount64() >= end)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+void EndProcessAfterRequests(int code, std::chrono::milliseconds time) {
+    if (AwaitAbandonedRequests(time))
+        std::exit(code);
+    // What the usual exit would have written out, and nothing that could wait on a lock.
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+    std::abort(); // not reached: the call ends the process, this thread included
 }
 
 std::string HttpGet(const std::string& url, const THttpTimeouts& timeouts, THttpWait wait,

@@ -29,7 +29,12 @@ const wchar_t* UiFontFace() {
     return face;
 }
 
-HFONT CreateUiFont(int pixelsAt96, int dpi, bool bold, bool underline) {
+const wchar_t* FixedUiFontFace() {
+    static const wchar_t* const face = IsFontInstalled(L"굴림체") ? L"굴림체" : UiFontFace();
+    return face;
+}
+
+HFONT CreateUiFont(int pixelsAt96, int dpi, bool bold, bool underline, const wchar_t* face) {
     LOGFONTW font{};
     // A negative height asks for the character height, as "12 pixels" means, not the cell height.
     font.lfHeight = -MulDiv(pixelsAt96, dpi, 96);
@@ -40,7 +45,7 @@ HFONT CreateUiFont(int pixelsAt96, int dpi, bool bold, bool underline) {
     font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     font.lfQuality = DEFAULT_QUALITY;
     font.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-    lstrcpynW(font.lfFaceName, UiFontFace(), LF_FACESIZE);
+    lstrcpynW(font.lfFaceName, face ? face : UiFontFace(), LF_FACESIZE);
     return CreateFontIndirectW(&font);
 }
 

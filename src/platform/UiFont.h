@@ -12,8 +12,14 @@ bool IsFontInstalled(const wchar_t* face);
 // The face CreateUiFont asks for; decided once per process.
 const wchar_t* UiFontFace();
 
+// The fixed-pitch face of the same family, "굴림체", where the system has it; otherwise the UI
+// face. Decided once per process.
+const wchar_t* FixedUiFontFace();
+
 // The UI font with a character height of pixelsAt96 at 96 DPI, scaled to dpi, Korean character
-// set; underlined for link labels. The caller owns the font (TFontHolder).
-[[nodiscard]] HFONT CreateUiFont(int pixelsAt96, int dpi, bool bold, bool underline = false);
+// set; underlined for link labels. face: UiFontFace() when null. The caller owns the font
+// (TFontHolder).
+[[nodiscard]] HFONT CreateUiFont(int pixelsAt96, int dpi, bool bold, bool underline = false,
+                                 const wchar_t* face = nullptr);
 
 } // namespace glimra

@@ -38,8 +38,8 @@ int WindowDpi(HWND window) {
     return SystemDpi();
 }
 
-HFONT CreateFormFont(int dpi, TFontStyle style) {
-    return CreateUiFont(12, dpi, style == TFontStyle::kBold, style == TFontStyle::kLink);
+HFONT CreateFormFont(int dpi, TFontStyle style, const wchar_t* face) {
+    return CreateUiFont(12, dpi, style == TFontStyle::kBold, style == TFontStyle::kLink, face);
 }
 
 void RegisterClassOnce(const wchar_t* className, HICON icon, WNDPROC procedure) {
@@ -84,6 +84,7 @@ TWindow::~TWindow() {
 
 void TWindow::Create(const TCreateParams& params) {
     RegisterClassOnce(params.className, params.icon, &WindowProc);
+    fontFace_ = params.fontFace;
     const std::wstring caption = Utf8ToWide(params.caption);
     handle_ = CreateWindowExW(params.exStyle, params.className, caption.c_str(), params.style,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -117,7 +118,7 @@ int TWindow::Dpi() const {
 HFONT TWindow::Font(TFontStyle style) const {
     const TWindow& root = Root();
     if (!root.fonts_ && root.dpi_ > 0)
-        root.fonts_ = MakeFonts(root.dpi_);
+        root.fonts_ = MakeFonts(root.dpi_, root.fontFace_);
     if (!root.fonts_)
         return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     switch (style) {
@@ -131,11 +132,11 @@ HFONT TWindow::Font(TFontStyle style) const {
     return root.fonts_->normal.get();
 }
 
-std::unique_ptr<TWindow::TFonts> TWindow::MakeFonts(int dpi) {
+std::unique_ptr<TWindow::TFonts> TWindow::MakeFonts(int dpi, const wchar_t* face) {
     auto fonts = std::make_unique<TFonts>();
-    fonts->normal.reset(CreateFormFont(dpi, TFontStyle::kNormal));
-    fonts->bold.reset(CreateFormFont(dpi, TFontStyle::kBold));
-    fonts->link.reset(CreateFormFont(dpi, TFontStyle::kLink));
+    fonts->normal.reset(CreateFormFont(dpi, TFontStyle::kNormal, face));
+    fonts->bold.reset(CreateFormFont(dpi, TFontStyle::kBold, face));
+    fonts->link.reset(CreateFormFont(dpi, TFontStyle::kLink, face));
     return fonts;
 }
 
@@ -145,7 +146,7 @@ void TWindow::TakeDpi(int dpi) {
     // until they are laid out again.
     std::unique_ptr<TFonts> old = std::move(fonts_);
     if (old)
-        fonts_ = MakeFonts(dpi);
+        fonts_ = MakeFonts(dpi, fontFace_);
     LayoutControls();
 }
 

@@ -61,6 +61,8 @@ protected:
         DWORD exStyle = 0;
         HWND owner = nullptr;
         HICON icon = nullptr;
+        // The face of the window's fonts; the UI face when null.
+        const wchar_t* fontFace = nullptr;
     };
     void Create(const TCreateParams& params);
     // A child window that hosts controls (a page, a panel) inside parent.
@@ -84,10 +86,11 @@ private:
     void OnDpiChanged(int dpi, const RECT& suggested);
 
     struct TFonts;
-    static std::unique_ptr<TFonts> MakeFonts(int dpi);
+    static std::unique_ptr<TFonts> MakeFonts(int dpi, const wchar_t* face);
     HWND handle_ = nullptr;
     TWindow* parentWindow_ = nullptr;
     int dpi_ = 0;
+    const wchar_t* fontFace_ = nullptr;
     mutable std::unique_ptr<TFonts> fonts_; // made when first asked for (see Font)
     std::map<UINT_PTR, TTimer*> timers_;
     std::vector<std::unique_ptr<TControl>> controls_;

@@ -45,13 +45,22 @@ const char* RunKeyPath(TRunKeyView view) {
     return "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 }
 
-// Without administrator rights the machine's entry cannot be written, but one that starts this
-// updater already does what the user's entry would: a second one would start it twice.
-bool MachineAlreadyStartsOwnUpdater(TRunKeyPort& runKey, std::string_view executableDirectory) {
-    return std::any_of(std::begin(kMachineViews), std::end(kMachineViews), [&](TRunKeyView view) {
-        const std::optional<std::string> entry = runKey.Value(view, kAutoRunValueName);
-        return entry && StartsOwnUpdater(*entry, executableDirectory);
-    });
+std::vector<TKeptRunEntry> MachineEntries(TRunKeyPort& runKey) {
+    std::vector<TKeptRunEntry> entries;
+    for (const TRunKeyView view : kMachineViews)
+        if (std::optional<std::string> entry = runKey.Value(view, kAutoRunValueName))
+            entries.push_back({view, std::move(*entry)});
+    return entries;
+}
+
+void AppendEntries(std::string& text, const std::vector<TKeptRunEntry>& entries) {
+    for (const TKeptRunEntry& entry : entries) {
+        text += "\r\n";
+        text += RunKeyPath(entry.view);
+        text += "\r\n    ";
+        text += kAutoRunValueName;
+        text += " = " + entry.data + "\r\n";
+    }
 }
 } // namespace
 
@@ -66,7 +75,7 @@ bool StartsOwnUpdater(std::string_view entry, std::string_view executableDirecto
                         UpdaterPath(executableDirectory));
 }
 
-void AddAutoRun(TRunKeyPort& runKey, std::string_view executableDirectory) {
+std::vector<TKeptRunEntry> AddAutoRun(TRunKeyPort& runKey, std::string_view executableDirectory) {
     // An entry without its directory would start whatever "\Brambex.exe" the logon drive has.
     if (executableDirectory.empty())
         throw TGlimraError("autostart entry not written: the program's directory is unknown");
@@ -77,16 +86,24 @@ void AddAutoRun(TRunKeyPort& runKey, std::string_view executableDirectory) {
     if (machineHoldsIt) {
         runKey.DeleteValue(TRunKeyView::kMachine32, kAutoRunValueName);
         runKey.DeleteValue(TRunKeyView::kUser, kAutoRunValueName);
-        return;
+        return {};
     }
-    if (MachineAlreadyStartsOwnUpdater(runKey, executableDirectory)) {
+    // Without administrator rights the machine's entries stay, and logon starts each of them
+    // and the user's entry too: the user's would be a second updater beside them.
+    std::vector<TKeptRunEntry> machine = MachineEntries(runKey);
+    if (!machine.empty()) {
         runKey.DeleteValue(TRunKeyView::kUser, kAutoRunValueName);
-        return;
+        const bool ownStarts =
+            std::any_of(machine.begin(), machine.end(), [&](const TKeptRunEntry& entry) {
+                return StartsOwnUpdater(entry.data, executableDirectory);
+            });
+        return ownStarts ? std::vector<TKeptRunEntry>{} : machine;
     }
     if (runKey.Value(TRunKeyView::kUser, kAutoRunValueName) == command)
-        return;
+        return {};
     if (!runKey.SetValue(TRunKeyView::kUser, kAutoRunValueName, command))
         throw TGlimraError("autostart entry refused by the machine's and the user's Run key");
+    return {};
 }
 
 std::vector<TKeptRunEntry> RemoveAutoRun(TRunKeyPort& runKey) {
@@ -102,10 +119,8 @@ std::vector<TKeptRunEntry> RemoveAutoRun(TRunKeyPort& runKey) {
 
 TAutoRunOutcome CheckAutoClick(TRunKeyPort& runKey, std::string_view executableDirectory,
                                bool checked) {
-    if (checked) {
-        AddAutoRun(runKey, executableDirectory);
-        return {true, {}};
-    }
+    if (checked)
+        return {true, {}, AddAutoRun(runKey, executableDirectory)};
     TAutoRunOutcome outcome;
     outcome.kept = RemoveAutoRun(runKey);
     outcome.on = !outcome.kept.empty();
@@ -115,19 +130,23 @@ TAutoRunOutcome CheckAutoClick(TRunKeyPort& runKey, std::string_view executableD
 std::string KeptRunEntriesMessage(const std::vector<TKeptRunEntry>& kept) {
     std::string text = "자동 실행을 끌 수 없습니다. 아래 항목이 남아 있어서, 윈도우 시작시 "
                        "Glimra 업데이트 프로그램이 계속 실행됩니다.\r\n";
-    for (const TKeptRunEntry& entry : kept) {
-        text += "\r\n";
-        text += RunKeyPath(entry.view);
-        text += "\r\n    ";
-        text += kAutoRunValueName;
-        text += " = " + entry.data + "\r\n";
-    }
+    AppendEntries(text, kept);
     const bool machineWide = std::any_of(
         kept.begin(), kept.end(), [](const TKeptRunEntry& e) { return IsMachineView(e.view); });
     text += machineWide ? "\r\n모든 사용자에게 적용되는 항목은 관리자 권한이 있어야 지울 수 "
                           "있습니다. Glimra를 종료하고 관리자 권한으로 다시 실행한 다음, "
                           "체크를 해제해 주세요."
                         : "\r\n윈도우가 이 항목을 지우는 것을 허락하지 않았습니다.";
+    return text;
+}
+
+std::string EntriesInTheWayMessage(const std::vector<TKeptRunEntry>& inTheWay) {
+    std::string text = "자동 실행을 이 폴더로 바꿀 수 없습니다. 아래 항목이 윈도우 시작시 다른 "
+                       "폴더의 Glimra 업데이트 프로그램을 실행합니다.\r\n";
+    AppendEntries(text, inTheWay);
+    text += "\r\n모든 사용자에게 적용되는 항목은 관리자 권한이 있어야 바꿀 수 있습니다. "
+            "업데이트 프로그램이 두 번 실행되지 않도록 이 사용자의 항목은 추가하지 않았습니다. "
+            "Glimra를 종료하고 관리자 권한으로 다시 실행하면 이 폴더의 항목으로 바뀝니다.";
     return text;
 }
 

@@ -48,16 +48,21 @@ struct TKeptRunEntry {
 };
 
 // Writes the entry into the machine's 64-bit view and removes it from the 32-bit view and the
-// user's key. Where the machine refuses the write, a machine-wide entry (either view) that already
-// starts this updater is left as the one entry; only without one is the entry written into the
-// user's key. Throws TGlimraError when no key takes the entry, or when the directory is not known.
-void AddAutoRun(TRunKeyPort& runKey, std::string_view executableDirectory);
+// user's key. Where the machine refuses the write, a machine-wide entry (either view) is left as
+// the one entry, and the user's is removed: logon starts every entry, so one beside it would
+// start a second updater. Only without a machine-wide entry is the entry written into the user's
+// key. Returns the machine-wide entries that start another updater (another folder's) and
+// stand in the way of this one; empty when this updater is the one that starts. Throws
+// TGlimraError when no key takes the entry, or when the directory is not known.
+std::vector<TKeptRunEntry> AddAutoRun(TRunKeyPort& runKey, std::string_view executableDirectory);
 // Removes the entry from both views and the user's key. Returns the entries that stay because
 // the system refused their removal (a machine-wide one, for a user without administrator rights).
 std::vector<TKeptRunEntry> RemoveAutoRun(TRunKeyPort& runKey);
 struct TAutoRunOutcome {
     bool on = false; // whether autostart is on afterwards
     std::vector<TKeptRunEntry> kept;
+    // What a checked box could not replace: another folder's machine-wide entries.
+    std::vector<TKeptRunEntry> inTheWay;
 };
 // The reaction to the autostart check box, whether the user or the options load set it. An
 // unchecked box that could not remove every entry leaves autostart on.
@@ -67,5 +72,10 @@ TAutoRunOutcome CheckAutoClick(TRunKeyPort& runKey, std::string_view executableD
 // What the user is told when unchecking the box left entries in place: which entries stay and
 // why, and what would remove them.
 std::string KeptRunEntriesMessage(const std::vector<TKeptRunEntry>& kept);
+
+// What the user is told when checking the box found another folder's machine-wide entries it
+// cannot replace: which they are, that this folder's updater is therefore not added beside
+// them, and what would move autostart to this folder.
+std::string EntriesInTheWayMessage(const std::vector<TKeptRunEntry>& inTheWay);
 
 } // namespace glimra

@@ -411,6 +411,7 @@ TRunOutcome RunUpdate(const TRunPorts& ports, const std::string& serverVersion) 
         }
         ports.view.SetTotalMaximum(static_cast<int32_t>(list.totalSize));
         const TManifest manifest = FetchCheckedManifest(ports, serverVersion, list.files);
+        ports.watch.ReleaseSize(list.totalSize > 0 ? static_cast<uint64_t>(list.totalSize) : 0);
         // A record that the last start could not settle holds a run that is not over yet.
         if (ports.folder.Exists(kCommitRecord))
             throw TRefusal("the last update is not settled yet (update.staging\\commit)");
@@ -456,6 +457,16 @@ void RecoverInterruptedUpdate(TProgramFolder& folder) {
         DeleteOldFiles(folder);
     } catch (const std::exception&) {
     }
+}
+
+std::chrono::milliseconds TimeAtFloor(uint64_t bytes) {
+    // Sizes are below 2^31 (the list's) or small caps: the product cannot overflow.
+    return std::chrono::milliseconds((bytes * 1000 + kFloorBytesPerSecond - 1) /
+                                     kFloorBytesPerSecond);
+}
+
+std::chrono::milliseconds RequestTimeFor(std::chrono::milliseconds timeout, uint64_t bytes) {
+    return timeout + TimeAtFloor(bytes);
 }
 
 bool UpdateDue(std::string_view localVersion, std::string_view serverVersion) {

@@ -6,6 +6,7 @@
 // file is written last. A failure before that leaves the installed files as they were; a
 // failure while replacing puts every replaced file back; a run killed at any moment is finished
 // or undone by RecoverInterruptedUpdate at the next start.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -62,6 +63,21 @@ inline constexpr uint64_t kFileListMaxBytes = 256 * 1024;
 inline constexpr uint64_t kManifestMaxBytes = 256 * 1024;
 inline constexpr uint64_t kSignatureMaxBytes = 4 * 1024;
 
+// How long honest work may take. A fixed limit either cuts off a slow line or lets a hostile
+// server hold the run for as long as the limit, so the limits follow the size of the work:
+// every request may take the time-out (connecting, the server's first answer) plus its bytes at
+// the floor rate, the bytes being the signed size of a file or the cap of a text; the whole run
+// kRunTimeoutFactor time-outs (the version check, the texts, the installation) plus the signed
+// release's bytes at the floor rate. While the body arrives, every window of the time-out must
+// bring the floor rate's worth of it, so that a server dripping below the floor is cut off
+// within a window or two, whatever the size it announced.
+inline constexpr uint64_t kFloorBytesPerSecond = 16 * 1024;
+inline constexpr int kRunTimeoutFactor = 4;
+// bytes at the floor rate, rounded up.
+std::chrono::milliseconds TimeAtFloor(uint64_t bytes);
+// What one request for bytes may take from its start to its last byte.
+std::chrono::milliseconds RequestTimeFor(std::chrono::milliseconds timeout, uint64_t bytes);
+
 class TDownloadView;
 
 // The update server below its base URL. Both calls throw a std::exception whose text says why
@@ -116,6 +132,9 @@ public:
     // is not given up until EndCommit.
     virtual bool BeginCommit() = 0;
     virtual void EndCommit() = 0;
+    // The signed manifest gives the release this many bytes: the run may take their time at the
+    // floor rate longer. Told once, before the first file is downloaded.
+    virtual void ReleaseSize(uint64_t bytes) = 0;
 };
 
 enum class TRunOutcome {
@@ -138,10 +157,10 @@ struct TRunPorts {
 // One download run for the server's version text (already trimmed, UTF-8). In order: the file
 // list (nothing → empty; a problem → kStopped with no further request; no files → kNothing);
 // the total bar's maximum; the manifest and its signature, which must cover the list and the
-// version (else kRefused, nothing created); every file into the staging folder, checked for
-// its size and hash; the commit record; each installed file renamed aside and the staged one
-// moved in; the version file (a failure in this or the moves puts every old file back and
-// gives kRefused); the old files, the record and the staging folder removed.
+// version (else kRefused, nothing created); the release's size to the watch; every file into the
+// staging folder, checked for its size and hash; the commit record; each installed file renamed
+// aside and the staged one moved in; the version file (a failure in this or the moves puts every
+// old file back and gives kRefused); the old files, the record and the staging folder removed.
 // Refuses while a commit record that the last start could not settle is still there, and
 // refuses a version text that the version file cannot hold as it is (VersionTextProblem).
 // Every outcome but kInstalled is noted with its reason. Never throws a std::exception

@@ -87,7 +87,8 @@ def wait_until(predicate, what, timeout=DEADLINE, interval=0.2):
 class Program:
     """A Windows program under Wine, with its stdout collected line by line as it arrives."""
 
-    def __init__(self, exe, args=(), env=None, cwd=None):
+    def __init__(self, exe, args=(), env=None, cwd=None, preexec=None):
+        """preexec: called in the child before Wine starts (a resource limit, say)."""
         full_env = dict(os.environ)
         full_env.update(env or {})
         self.exe = Path(exe)
@@ -101,6 +102,7 @@ class Program:
             env=full_env,
             cwd=cwd,
             start_new_session=True,
+            preexec_fn=preexec,
         )
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
@@ -521,8 +523,8 @@ class WineTestCase(unittest.TestCase):
         for program in self._programs:
             program.kill()
 
-    def start(self, exe, *args, env=None):
-        program = Program(exe, args, env=env, cwd=self.scratch)
+    def start(self, exe, *args, env=None, preexec=None):
+        program = Program(exe, args, env=env, cwd=self.scratch, preexec=preexec)
         self._programs.append(program)
         return program
 

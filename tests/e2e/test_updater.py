@@ -8,6 +8,8 @@ is signed with a key made for the test run, by the maker's own signing script.
 import base64
 import hashlib
 import os
+import resource
+import signal
 import subprocess
 import sys
 import tempfile
@@ -124,11 +126,12 @@ class UpdaterTestCase(WineTestCase):
             "CounterHost=\r\n", encoding="ascii")
         return folder
 
-    def run_brambex(self, folder):
+    def run_brambex(self, folder, preexec=None):
         # Brambex.log goes beside Ostrel's log, in the data folder.
         self.data = self.scratch / "data"
         self.data.mkdir(exist_ok=True)
-        return self.start(folder / "Brambex.exe", env={"GLIMRA_DATA_DIR": windows_path(self.data)})
+        return self.start(folder / "Brambex.exe", env={"GLIMRA_DATA_DIR": windows_path(self.data)},
+                          preexec=preexec)
 
     def log(self):
         path = self.scratch / "data" / "Brambex.log"
@@ -138,12 +141,16 @@ class UpdaterTestCase(WineTestCase):
         (self.scratch / "data" / "Brambex.log").unlink(missing_ok=True)
 
     def assert_logged(self, reasons):
-        """The log holds one line, the updater's, with every one of the texts in it."""
+        """The log holds one line, the updater's, with every one of the texts in it (a tuple:
+        one of its texts)."""
         lines = self.log().splitlines()
         self.assertEqual(len(lines), 1, lines)
         self.assertEqual(lines[0].split("\t")[1], "update", lines)
         for reason in reasons:
-            self.assertIn(reason, lines[0])
+            if isinstance(reason, tuple):
+                self.assertTrue(any(r in lines[0] for r in reason), (reason, lines[0]))
+            else:
+                self.assertIn(reason, lines[0])
 
     def hold(self, path):
         """Another program holds the file open, sharing it for reading only: the updater can
@@ -360,6 +367,25 @@ class UpdateRunTest(UpdaterTestCase):
                 holder.kill()
                 self._close_started_ostrel()
 
+    def test_a_disk_that_fills_up_in_the_middle_of_a_write_is_logged_with_the_systems_error(self):
+        # A file size limit on Brambex: the write that crosses it stores only its first part, as
+        # on a disk that fills up, and the next one is refused by the system.
+        def limit_file_size():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (50000, 50000))
+
+        self.release(server_version=NEW_VERSION)
+        folder = self.install()
+        before = snapshot(folder)
+        brambex = self.run_brambex(folder, preexec=limit_file_size)
+        self.wait_ostrel_started()
+        brambex.wait_exit(timeout=60)
+        installed = {n: b for n, b in snapshot(folder).items()
+                     if not n.startswith("update.staging")}
+        self.assertEqual(installed, before)
+        self.assert_logged(["cannot write ", "update.staging\\"])
+        self.assertRegex(self.log(), r"\(error [1-9][0-9]*: ")
+
     def test_manifest_of_another_version_is_refused(self):
         self.release(version="2.7.9", server_version=NEW_VERSION)
         self.assert_refused(self.install())
@@ -439,12 +465,15 @@ class HostileServerTest(UpdaterTestCase):
     def test_hostile_answers_end_the_run_with_ostrel_started_and_the_reason_logged(self):
         cases = [
             ("version.ini", "endless body", "no version text"),
-            ("version.ini", "drip", "the whole request may take"),
+            # A drip falls below the floor rate within the time-out's window, about when the
+            # request's own time (the time-out and the cap at the floor rate) runs out.
+            ("version.ini", "drip", ("the whole request may take", "slower than the floor")),
             ("version.ini", "redirect loop", "redirects"),
             ("version.ini", "huge declared length", "announces 1000000000000000 bytes"),
             ("filelist.ini", "endless body", "no file list"),
             ("manifest.txt", "endless body", "manifest.txt: the body goes on past"),
-            ("manifest.sig", "drip", "manifest.sig: not done within"),
+            ("manifest.sig", "drip", ("manifest.sig: not done within",
+                                      "manifest.sig: GET http", "slower than the floor")),
             ("extra.dll", "endless body", "extra.dll: the body goes on past the 70000 bytes"),
             ("extra.dll", "huge declared length",
              "extra.dll: announces 1000000000000000 bytes, more than the 70000 bytes allowed"),
@@ -472,11 +501,13 @@ class HostileServerTest(UpdaterTestCase):
                 self._close_started_ostrel()
 
     def test_a_run_past_its_deadline_is_given_up_with_nothing_installed(self):
-        # Each file well within a request's time, all of them together far past the run's.
-        many = {f"part{i}.dat": os.urandom(20000) for i in range(10)}
-        self.release({"Ostrel.exe": self.new_ostrel, **many}, server_version=NEW_VERSION)
+        # Each file well within a request's time, all of them together far past the run's: four
+        # time-outs (12 s) and the release's 24000 bytes at the floor rate (1.5 s), where the
+        # answers alone take 18 s to begin.
+        many = {f"part{i:02}.dat": os.urandom(2000) for i in range(12)}
+        self.release(many, server_version=NEW_VERSION)
         for name in many:
-            self.server.faults[name] = Fault(chunk=4096, pause=0.3)
+            self.server.faults[name] = Fault(delay=1.5)
         folder = self.install(timeout_seconds=3)
         before = snapshot(folder)
         brambex = self.run_brambex(folder)
@@ -519,6 +550,36 @@ class HostileServerTest(UpdaterTestCase):
         self.assertFalse(windows_of_class("TMainForm"))
         self.assertEqual(snapshot(folder), before)
         self.assertIn("cancelled", self.log())
+
+
+class SlowLineTest(UpdaterTestCase):
+    # 48 KiB/s and 4 KiB/s, against a floor of 16 KiB/s over a window of the time-out (2 s).
+    STEADY = Fault(chunk=4915, pause=0.1)
+    BELOW_FLOOR = Fault(chunk=410, pause=0.1)
+
+    def test_a_line_above_the_floor_installs_however_long_it_takes(self):
+        # About 10 s for the file: past the time-out a request used to be held to, and past the
+        # four time-outs the whole run used to be.
+        files = self.release({"Ostrel.exe": self.new_ostrel, "extra.dll": os.urandom(480 * 1024)},
+                             server_version=NEW_VERSION)
+        self.server.faults["extra.dll"] = self.STEADY
+        folder = self.install(timeout_seconds=2)
+        started = time.monotonic()
+        brambex = self.run_brambex(folder)
+        self.wait_ostrel_started()
+        self.assertEqual(brambex.wait_exit(timeout=90), 0)
+        self.assertGreater(time.monotonic() - started, 8)
+        self.assertEqual((folder / "extra.dll").read_bytes(), files["extra.dll"])
+        self.assertEqual((folder / "Ostrel.exe").read_bytes(), files["Ostrel.exe"])
+        self.assertEqual((folder / "version.ini").read_bytes(), b"2.8.0\r\n")
+        self.assertEqual(self.log(), "")
+
+    def test_a_line_below_the_floor_is_cut_off_with_nothing_installed(self):
+        self.release({"Ostrel.exe": self.new_ostrel, "extra.dll": os.urandom(480 * 1024)},
+                     server_version=NEW_VERSION)
+        self.server.faults["extra.dll"] = self.BELOW_FLOOR
+        self.assert_refused(self.install(timeout_seconds=2))
+        self.assert_logged(["extra.dll: GET ", "slower than the floor of 16384 bytes/s"])
 
 
 class SingleUpdaterTest(UpdaterTestCase):

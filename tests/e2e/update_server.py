@@ -2,7 +2,7 @@
 
 It serves a dictionary of names to bytes below /update/glimra/ and can be told, per name, to
 answer badly: an error status, a body cut short, a transfer that stalls, a slow transfer in
-small pieces, or as a hostile server would: a body without end, one byte at a time for ever, a
+small pieces, an answer that begins late, or as a hostile server would: a body without end, one byte at a time for ever, a
 redirect to itself, or an announced length far beyond what it will ever send. It runs on its own
 threads and stops with stop(); every endless or stalled answer is released then too, so nothing
 outlives the test.
@@ -19,7 +19,7 @@ class Fault:
     """How one name is answered; None fields mean a plain, whole answer."""
 
     def __init__(self, status=None, truncate=False, stall=False, chunk=None, pause=0.0,
-                 endless=False, drip=None, redirect=False, announce=None, gates=()):
+                 endless=False, drip=None, redirect=False, announce=None, gates=(), delay=0.0):
         self.status = status
         self.truncate = truncate
         self.stall = stall
@@ -33,6 +33,7 @@ class Fault:
         # first only once the test has set the gate before it (or after GATE_WAIT seconds), so a
         # test sees every stage of a transfer however slow the machine is.
         self.gates = gates
+        self.delay = delay          # seconds before the answer begins
 
 
 # How long a gated answer waits for the test before it goes on anyway.
@@ -88,6 +89,8 @@ class UpdateServer:
         name = path[len(BASE_PATH):] if path.startswith(BASE_PATH) else None
         fault = self.faults.get(name, Fault())
         body = self.files.get(name)
+        if fault.delay:
+            self._released.wait(fault.delay)
         if fault.redirect:
             handler.send_response(302)
             handler.send_header("Location", handler.path)

@@ -1,6 +1,7 @@
 #include "LoopbackHttpServer.h"
 
 #include "platform/HttpClient.h"
+#include "common/win/Handles.h"
 #include "support/win/MessageWindow.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,52 @@ TEST(HttpGetTest, QuitMessageSurvivesThePumpingWait) {
     MSG message;
     ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(message.wParam, 3u);
+}
+
+// A request walked away from stays with WinINet until its server lets go; only then may the
+// process take its usual exit, which would otherwise kill a thread inside WinINet and wait for
+// ever on a lock it held.
+TEST(HttpGetTest, AnAbandonedRequestIsLetGoWhenItsServerLetsGo) {
+    {
+        TLoopbackHttpServer server("");
+        EXPECT_TRUE(GetError(server.Url("/stalled/x")));
+        EXPECT_FALSE(AwaitAbandonedRequests(0ms));
+    }
+    EXPECT_TRUE(AwaitAbandonedRequests(60000ms));
+}
+
+// The child of the test below, run before any test when the variable is set: a process that
+// ends while its server still holds a request.
+constexpr const wchar_t* kEndChildVariable = L"GLIMRA_HTTP_END_CHILD";
+[[maybe_unused]] const bool kIsEndChild = [] {
+    if (GetEnvironmentVariableW(kEndChildVariable, nullptr, 0) == 0)
+        return false;
+    TLoopbackHttpServer server("");
+    GetError(server.Url("/stalled/x"));
+    EndProcessAfterRequests(7, 500ms);
+}();
+
+TEST(HttpGetTest, AProgramEndsWithItsCodeWhileAServerStillHoldsARequest) {
+    wchar_t exe[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
+    std::wstring command = L"\"" + std::wstring(exe) + L"\" --gtest_filter=None";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    SetEnvironmentVariableW(kEndChildVariable, L"1");
+    const BOOL created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableW(kEndChildVariable, nullptr);
+    ASSERT_TRUE(created);
+    TKernelHandle thread(process.hThread), handle(process.hProcess);
+    // Generous: a child that hangs at its end never ends at all.
+    const DWORD waited = WaitForSingleObject(handle.get(), 60000);
+    if (waited != WAIT_OBJECT_0)
+        TerminateProcess(handle.get(), 1);
+    ASSERT_EQ(waited, WAIT_OBJECT_0);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(handle.get(), &code));
+    EXPECT_EQ(code, 7u);
 }
 
 } // namespace

@@ -162,6 +162,16 @@ void TLoopbackHttpServer::Serve(SOCKET client) {
         bool ok = SendAll(client, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
         while (ok && WaitForSingleObject(stop_.get(), 100) != WAIT_OBJECT_0)
             ok = SendAll(client, "d");
+    } else if (mode == "steady") {
+        const std::string path = RequestPath(request);
+        const size_t rate = std::strtoul(path.c_str() + 8, nullptr, 10);
+        const size_t piece = rate / 20 + 1;
+        bool ok = SendAll(client, Head(200, "OK", body_.size()));
+        for (size_t at = 0; ok && at < body_.size(); at += piece) {
+            if (WaitForSingleObject(stop_.get(), 50) == WAIT_OBJECT_0)
+                break;
+            ok = SendAll(client, body_.substr(at, piece));
+        }
     } else if (mode == "loop") {
         const std::string path = RequestPath(request);
         SendAll(client, "HTTP/1.1 302 Found\r\nLocation: " + path +

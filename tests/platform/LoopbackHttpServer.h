@@ -11,6 +11,7 @@
 //   /endless/...   200 without a length, then bytes as fast as they are taken, for ever
 //   /huge/...      the same, announcing 10^15 bytes
 //   /drip/...      200 without a length, then one byte every 0.1 s, for ever
+//   /steady/R/...  200 with Body(), at R bytes a second in pieces every 50 ms
 //   /loop/...      302 to itself
 //   /hop/N/...     302 to /hop/N-1/..., and /hop/0/... to /ok/...
 //   /scheme/...    302 to a file: address

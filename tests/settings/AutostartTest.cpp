@@ -114,13 +114,14 @@ struct TAutoRunCase {
     TAction action;
     TEntries before;
     TEntries after;
-    std::vector<TRunKeyView> kept; // what an untick could not remove
+    std::vector<TRunKeyView> kept;       // what an untick could not remove
+    std::vector<TRunKeyView> inTheWay{}; // another folder's, which a tick could not replace
 };
 
 // Ticking the box and a start with the option on are one reaction: the options load sets the box.
 // With rights one entry remains, in the 64-bit view, or none. Without them the machine's entries
-// stay as they are, and the user's key holds the entry only where no machine-wide one starts this
-// updater already.
+// stay as they are, and the user's key holds the entry only where there is no machine-wide one:
+// logon starts every entry, so a user's entry beside another folder's would start two updaters.
 const TAutoRunCase kAutoRunCases[] = {
     {"rights, tick, none", true, TAction::kTickOrStart, {}, {{k64, kCommand}}, {}},
     {"rights, tick, 64-bit", true, TAction::kTickOrStart, {{k64, kCommand}}, {{k64, kCommand}}, {}},
@@ -174,13 +175,28 @@ const TAutoRunCase kAutoRunCases[] = {
      {{k32, kOwnUnquoted}, {kUser, kOld}},
      {{k32, kOwnUnquoted}},
      {}},
-    // The old entry cannot go; without the user's entry this copy would not start at all.
+    // The old entry cannot go; one of this folder beside it would start a second updater.
     {"no rights, tick, 32-bit old",
      false,
      TAction::kTickOrStart,
      {{k32, kOld}},
-     {{k32, kOld}, {kUser, kCommand}},
-     {}},
+     {{k32, kOld}},
+     {},
+     {k32}},
+    {"no rights, tick, 64-bit old and user",
+     false,
+     TAction::kTickOrStart,
+     {{k64, kOld}, {kUser, kCommand}},
+     {{k64, kOld}},
+     {},
+     {k64}},
+    {"no rights, tick, both views old",
+     false,
+     TAction::kTickOrStart,
+     {{k64, kOld}, {k32, kOld}},
+     {{k64, kOld}, {k32, kOld}},
+     {},
+     {k64, k32}},
     {"no rights, tick, user",
      false,
      TAction::kTickOrStart,
@@ -230,6 +246,12 @@ TEST(CheckAutoClick, BothViewsAndTheUsersKeyAreOneSetting) {
             EXPECT_EQ(entry.data, c.before.at(entry.view));
         }
         EXPECT_EQ(kept, c.kept);
+        std::vector<TRunKeyView> inTheWay;
+        for (const TKeptRunEntry& entry : outcome.inTheWay) {
+            inTheWay.push_back(entry.view);
+            EXPECT_EQ(entry.data, c.before.at(entry.view));
+        }
+        EXPECT_EQ(inTheWay, c.inTheWay);
         EXPECT_EQ(outcome.on, c.action == TAction::kTickOrStart || !c.kept.empty());
         const std::pair<TRunKeyView, std::string> other32{k32, "Other"}, otherUser{kUser, "Other"};
         EXPECT_EQ(keys.values[other32], "other.exe");
@@ -284,7 +306,7 @@ TEST(CheckAutoClick, AnUncheckedBoxThatLeavesAnEntryStaysChecked) {
     TOptionsModel options;
     options.SetReactions(&reactions);
     options.SetChecked(TCheckBoxId::CheckAuto, true);
-    ASSERT_EQ(keys.Entries(), (TEntries{{k32, kOld}, {kUser, kCommand}}));
+    ASSERT_EQ(keys.Entries(), (TEntries{{k32, kOld}}));
 
     options.SetChecked(TCheckBoxId::CheckAuto, false);
     EXPECT_TRUE(options.Checked(TCheckBoxId::CheckAuto));
@@ -295,6 +317,16 @@ TEST(CheckAutoClick, AnUncheckedBoxThatLeavesAnEntryStaysChecked) {
     options.SetChecked(TCheckBoxId::CheckAuto, false);
     EXPECT_FALSE(options.Checked(TCheckBoxId::CheckAuto));
     EXPECT_TRUE(keys.Entries().empty());
+}
+
+TEST(EntriesInTheWayMessage, NamesEachEntryAndWhatWouldMoveAutostartHere) {
+    const std::string text = EntriesInTheWayMessage({{k32, kOld}});
+    for (const char* part :
+         {"자동 실행을 이 폴더로 바꿀 수 없습니다",
+          "HKEY_LOCAL_MACHINE\\Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run\r\n"
+          "    Ostrel = C:\\Program Files (x86)\\Glimra\\Brambex.exe",
+          "두 번 실행되지 않도록", "관리자 권한으로 다시 실행"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\nin\n" << text;
 }
 
 TEST(KeptRunEntriesMessage, NamesEachKeptEntryAndWhyItStays) {

@@ -198,6 +198,8 @@ public:
         return true;
     }
     void EndCommit() override { ++ended; }
+    void ReleaseSize(uint64_t bytes) override { releaseSizes.push_back(bytes); }
+    std::vector<uint64_t> releaseSizes;
 };
 
 } // namespace glimra::testing

@@ -358,6 +358,52 @@ TEST(StagedRun, EveryRefusalIsNotedWithItsReason) {
     }
 }
 
+// A slow line may take as long as the release's bytes need at the floor rate, but only bytes a
+// valid signature vouches for count: an unsigned list cannot buy a hostile server more time.
+TEST(StagedRun, TheRunIsGivenTheSignedReleasesSizeBeforeItsFirstDownload) {
+    const struct {
+        const char* name;
+        std::function<void(TScene&)> spoil;
+        std::vector<uint64_t> told;
+    } cases[] = {
+        {"intact", [](TScene&) {}, {38}},
+        {"a file fails", [](TScene& s) { s.server.failing.insert("Ostrel.exe"); }, {38}},
+        {"signature", [](TScene& s) { s.server.texts["manifest.sig"] = "other"; }, {}},
+        {"list larger than the manifest",
+         [](TScene& s) {
+             s.server.texts["filelist.ini"] = "Ostrel.exe;2000000000\r\nreadme.txt;10";
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScene scene;
+        c.spoil(scene);
+        scene.Run();
+        EXPECT_EQ(scene.watch.releaseSizes, c.told);
+    }
+}
+
+TEST(TransferTime, EveryByteAtTheFloorRateOnTopOfTheTimeOut) {
+    using std::chrono::milliseconds;
+    const struct {
+        uint64_t bytes;
+        milliseconds time;
+    } cases[] = {
+        {0, milliseconds(30000)},
+        {1, milliseconds(30001)},
+        {16 * 1024, milliseconds(31000)},
+        {kVersionTextMaxBytes, milliseconds(30250)},
+        // A 5.5 MB file on a line that brings the floor rate, and the largest release a list
+        // can give.
+        {5500000, milliseconds(30000 + 335694)},
+        {2147483647, milliseconds(30000 + 131072000)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RequestTimeFor(milliseconds(30000), c.bytes), c.time) << c.bytes;
+    EXPECT_EQ(TimeAtFloor(3 * 16 * 1024), milliseconds(3000));
+}
+
 // A run given up (its deadline passed, its window closed) while the files arrived touches no
 // installed file; one that may commit holds the watch until the installation is over.
 TEST(StagedRun, AGivenUpRunInstallsNothingAndACommitIsBracketed) {

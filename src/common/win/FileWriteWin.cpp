@@ -7,6 +7,7 @@
 #include "common/FileIO.h"
 #include "common/win/Handles.h"
 #include "common/win/WideText.h"
+#include "common/win/WriteAll.h"
 
 namespace glimra {
 namespace {
@@ -21,17 +22,34 @@ namespace {
                      static_cast<int>(error), target);
 }
 
-void WriteAll(HANDLE file, std::string_view bytes, const std::string& path) {
-    while (!bytes.empty()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 20));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr))
-            Fail("cannot write", path);
-        bytes.remove_prefix(written);
-    }
+[[noreturn]] void FailWith(DWORD error, const std::string& what, const std::string& target) {
+    SetLastError(error);
+    Fail(what, target);
 }
 
 } // namespace
+
+DWORD WriteAll(std::string_view bytes, const TWriteCall& write) {
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 20));
+        DWORD written = 0;
+        if (!write(bytes.data(), chunk, &written)) {
+            const DWORD error = GetLastError();
+            return error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT;
+        }
+        // Nothing stored and nothing said: going on would never end.
+        if (written == 0)
+            return ERROR_DISK_FULL;
+        bytes.remove_prefix(written < chunk ? written : chunk);
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD WriteAll(HANDLE file, std::string_view bytes) {
+    return WriteAll(bytes, [file](const char* data, DWORD size, DWORD* written) {
+        return WriteFile(file, data, size, written, nullptr);
+    });
+}
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     const std::wstring target = Utf8ToWide(path);
@@ -41,7 +59,8 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     if (!file)
         Fail("cannot create", path, path + ".tmp");
     try {
-        WriteAll(file.get(), bytes, path);
+        if (const DWORD error = WriteAll(file.get(), bytes))
+            FailWith(error, "cannot write", path);
         // Closed by hand: a close that fails may mean the data never reached the disk.
         if (!FlushFileBuffers(file.get()) || !CloseHandle(file.release()))
             Fail("cannot flush", path);

@@ -44,18 +44,25 @@ void TEnvironmentPage::Create(TWindow& host) {
 // Guarded here, not only by the caller: an entry the registry refuses must not cut short the
 // options load that set the box, nor the start step after it. A box the user unchecked while an
 // entry stays would tell something that is not so: it is checked again, and the user told why.
+// A box the user checked while another folder's entry stands in the way is told likewise; the
+// load, which checks the box at every start, tells nobody.
 bool TEnvironmentPage::AutostartChanged(bool registered) {
-    TAutoRunOutcome outcome{registered, {}};
+    TAutoRunOutcome outcome{registered, {}, {}};
     RunGuarded([&] { outcome = CheckAutoClick(runKey_, ExecutableDirectory(), registered); },
                [] { return std::string("Tfrm_main autostart entry"); });
     if (!outcome.kept.empty()) {
         if (CheckAuto)
             CheckAuto->SetChecked(true);
-        const HWND window = host_ ? GetAncestor(host_->Handle(), GA_ROOT) : nullptr;
-        UserMessage(window, KeptRunEntriesMessage(outcome.kept), application_.Title(),
-                    MB_OK | MB_ICONWARNING);
+        Warn(KeptRunEntriesMessage(outcome.kept));
+    } else if (!outcome.inTheWay.empty() && options_.Loaded()) {
+        Warn(EntriesInTheWayMessage(outcome.inTheWay));
     }
     return outcome.on;
+}
+
+void TEnvironmentPage::Warn(const std::string& text) {
+    const HWND window = host_ ? GetAncestor(host_->Handle(), GA_ROOT) : nullptr;
+    UserMessage(window, text, application_.Title(), MB_OK | MB_ICONWARNING);
 }
 
 } // namespace glimra

@@ -25,6 +25,8 @@ public:
     bool AutostartChanged(bool registered);
 
 private:
+    void Warn(const std::string& text);
+
     TApplication& application_;
     TOptionsModel& options_;
     TOptionBoxes boxes_{options_};

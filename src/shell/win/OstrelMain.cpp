@@ -13,6 +13,7 @@
 #include "common/win/Handles.h"
 #include "platform/Application.h"
 #include "platform/ErrorGuard.h"
+#include "platform/HttpClient.h"
 #include "platform/Window.h"
 #include "settings/DataDirectory.h"
 #include "settings/WebLinks.h"
@@ -108,5 +109,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return 0;
     glimra::InstallOstrelCrashReport();
     glimra::RunOstrel();
-    return 0;
+    // A usage ping given up on may still be inside the network library.
+    glimra::EndProcessAfterRequests(0, glimra::kRequestsLetGoWithin);
 }

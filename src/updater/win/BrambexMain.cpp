@@ -22,6 +22,7 @@
 #include "updater/win/MainProgram.h"
 #include "updater/win/MainWindow.h"
 #include "updater/win/ProgramFolderWin.h"
+#include "updater/win/ReleaseServerWin.h"
 #include "updater/win/RunGuardWin.h"
 #include "updater/win/UpdaterPolicies.h"
 
@@ -34,10 +35,6 @@ namespace {
 
 constexpr const wchar_t* kRunningMessage =
     L" 이미 프로그램이 실행중입니다.\r\n 실행중인 프로그램을 닫은후 다시 업데이트하세요.     ";
-
-// Each request may take the time-out at most, from its start to its last byte; the whole run,
-// from the version check to the start of Ostrel, this many times as long.
-constexpr int kRunDeadlineFactor = 4;
 
 // The lock of one program folder, named after its path (folded to lower case: Windows paths
 // are not case-sensitive). Global, so that updaters of two sessions on one machine meet too.
@@ -56,10 +53,8 @@ TKernelHandle TakeFolderLock(const std::string& directory) {
 
 std::optional<std::string> FetchServerVersion(const std::string& baseUrl,
                                               const THttpTimeouts& timeouts,
-                                              std::chrono::milliseconds whole) {
-    THttpLimits limits;
-    limits.maxBytes = kVersionTextMaxBytes;
-    limits.whole = whole;
+                                              std::chrono::milliseconds timeout) {
+    const THttpLimits limits = ReleaseRequestLimits(timeout, kVersionTextMaxBytes);
     try {
         return TrimControl(
             Cp949ToUtf8(HttpGet(baseUrl + "version.ini", timeouts, THttpWait::kBlock, limits)));
@@ -107,13 +102,14 @@ int RunBrambex() {
     }
     const TUpdateSettings settings = ReadUpdateSettings(directory + "\\Config.ini");
     const THttpTimeouts timeouts{settings.Timeout, settings.Timeout};
-    const std::chrono::milliseconds wholeRequest = settings.Timeout;
+    const std::chrono::milliseconds timeout = settings.Timeout;
 
     TProgramFolderWin folder(directory);
     RecoverInterruptedUpdate(folder);
 
-    TRunGuardWin guard(wholeRequest * kRunDeadlineFactor);
-    const auto serverVersion = FetchServerVersion(settings.BaseUrl, timeouts, wholeRequest);
+    // The release's size at the floor rate is added once its manifest is verified.
+    TRunGuardWin guard(timeout * kRunTimeoutFactor);
+    const auto serverVersion = FetchServerVersion(settings.BaseUrl, timeouts, timeout);
     if (!serverVersion ||
         !UpdateDue(ReadVersionText(directory + "\\" + kVersionFile), *serverVersion)) {
         guard.Finish();
@@ -137,7 +133,7 @@ int RunBrambex() {
     }
     TMainForm MainForm(
         application.Handle(),
-        {*serverVersion, directory, settings.BaseUrl, settings.PublicKey, timeouts, wholeRequest},
+        {*serverVersion, directory, settings.BaseUrl, settings.PublicKey, timeouts, timeout},
         guard);
     MainForm.Show();
     return application.Run();
@@ -160,18 +156,18 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         *target = 1;
     }
 #endif
+    int code = 1;
     try {
-        return glimra::RunBrambex();
+        code = glimra::RunBrambex();
     } catch (const std::exception& error) {
         try {
             glimra::NoteInUpdaterLog("update", std::string("stopped: ") + error.what());
         } catch (...) {
         }
         glimra::StartMainProgram();
-        return 1;
     } catch (...) {
         // Whatever failed before the window existed, the user keeps the installed program.
         glimra::StartMainProgram();
-        return 1;
     }
+    glimra::EndProcessAfterRequests(code, glimra::kRequestsLetGoWithin);
 }

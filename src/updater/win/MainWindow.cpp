@@ -1,6 +1,7 @@
 #include "updater/win/MainWindow.h"
 
 #include "platform/ErrorGuard.h"
+#include "platform/UiFont.h"
 #include "updater/win/MainProgram.h"
 #include "updater/win/ProgramFolderWin.h"
 #include "updater/win/ReleaseServerWin.h"
@@ -30,6 +31,7 @@ TMainForm::TMainForm(HWND applicationWindow, TMainFormSettings settings, TRunGua
     params.style = WS_CAPTION | WS_SYSMENU | WS_BORDER | WS_CLIPCHILDREN;
     params.owner = applicationWindow;
     params.icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+    params.fontFace = FixedUiFontFace();
     Create(params);
     labelFile_ = &Add<TLabel>(kLabelFile, Inside(kPanel, 10, 11, 42, 13), "파일 : ");
     labelTotal_ = &Add<TLabel>(kLabelTotal, Inside(kPanel, 10, 32, 42, 13), "전체 : ");
@@ -82,7 +84,7 @@ void TMainForm::RunDownload() {
 
     TProgramFolderWin folder(settings_.programDirectory);
     TReleaseServerWin server(settings_.baseUrl, settings_.programDirectory, settings_.timeouts,
-                             settings_.wholeRequest);
+                             settings_.timeout);
     TSignatureCheckWin signature(settings_.publicKey);
     server_ = &server;
     const TRunOutcome outcome =

@@ -23,7 +23,7 @@ struct TMainFormSettings {
     std::string baseUrl;
     std::string publicKey;
     THttpTimeouts timeouts;
-    std::chrono::milliseconds wholeRequest;
+    std::chrono::milliseconds timeout; // TimeoutSeconds of the settings
 };
 
 class TMainForm : public TForm, private TDownloadView {

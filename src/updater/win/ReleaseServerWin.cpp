@@ -6,6 +6,7 @@
 #include "common/WebAddress.h"
 #include "common/win/Handles.h"
 #include "common/win/WideText.h"
+#include "common/win/WriteAll.h"
 #include "platform/ReleaseSignature.h"
 #include "platform/SystemError.h"
 #include "updater/Sha256.h"
@@ -16,8 +17,8 @@ namespace {
 // A fast line brings thousands of pieces a second; the bars need a few hundred at most.
 constexpr auto kReportInterval = std::chrono::milliseconds(4);
 
-[[noreturn]] void ThrowWriteError(const std::string& what, const std::string& path) {
-    const DWORD error = GetLastError();
+[[noreturn]] void ThrowWriteError(const std::string& what, const std::string& path,
+                                  DWORD error = GetLastError()) {
     throw TFileError(WithSystemError(what + " " + path, error), static_cast<int>(error), path);
 }
 
@@ -40,11 +41,8 @@ public:
     TDownloadFile& operator=(const TDownloadFile&) = delete;
 
     void Write(std::string_view piece) {
-        DWORD written = 0;
-        if (!WriteFile(file_.get(), piece.data(), static_cast<DWORD>(piece.size()), &written,
-                       nullptr) ||
-            written != piece.size())
-            ThrowWriteError("cannot write", path_);
+        if (const DWORD error = WriteAll(file_.get(), piece))
+            ThrowWriteError("cannot write", path_, error);
     }
     void Keep() {
         if (!FlushFileBuffers(file_.get()))
@@ -61,18 +59,20 @@ private:
 
 } // namespace
 
-TReleaseServerWin::TReleaseServerWin(std::string baseUrl, std::string programDirectory,
-                                     const THttpTimeouts& timeouts,
-                                     std::chrono::milliseconds wholeRequest)
-    : baseUrl_(std::move(baseUrl)), programDirectory_(std::move(programDirectory)),
-      timeouts_(timeouts), wholeRequest_(wholeRequest) {}
-
-THttpLimits TReleaseServerWin::Limits(uint64_t maxBytes) const {
+THttpLimits ReleaseRequestLimits(std::chrono::milliseconds timeout, uint64_t bytes) {
     THttpLimits limits;
-    limits.maxBytes = maxBytes;
-    limits.whole = wholeRequest_;
+    limits.maxBytes = bytes;
+    limits.whole = RequestTimeFor(timeout, bytes);
+    limits.floorBytesPerSecond = kFloorBytesPerSecond;
+    limits.floorWindow = timeout;
     return limits;
 }
+
+TReleaseServerWin::TReleaseServerWin(std::string baseUrl, std::string programDirectory,
+                                     const THttpTimeouts& timeouts,
+                                     std::chrono::milliseconds timeout)
+    : baseUrl_(std::move(baseUrl)), programDirectory_(std::move(programDirectory)),
+      timeouts_(timeouts), timeout_(timeout) {}
 
 THttpStream TReleaseServerWin::Stream() const {
     THttpStream stream;
@@ -86,7 +86,8 @@ std::string TReleaseServerWin::Get(const std::string& name, uint64_t maxBytes) {
     std::string body;
     THttpStream stream = Stream();
     stream.sink = [&body](std::string_view piece) { body.append(piece); };
-    HttpGetInto(baseUrl_ + name, timeouts_, THttpWait::kPumpMessages, Limits(maxBytes), stream);
+    HttpGetInto(baseUrl_ + name, timeouts_, THttpWait::kPumpMessages,
+                ReleaseRequestLimits(timeout_, maxBytes), stream);
     return body;
 }
 
@@ -108,7 +109,8 @@ void TReleaseServerWin::Download(const std::string& name, const std::string& fol
         }
     };
     const uint64_t limit = size < 0 ? 0 : static_cast<uint64_t>(size);
-    HttpGetInto(baseUrl_ + name, timeouts_, THttpWait::kPumpMessages, Limits(limit), stream);
+    HttpGetInto(baseUrl_ + name, timeouts_, THttpWait::kPumpMessages,
+                ReleaseRequestLimits(timeout_, limit), stream);
     if (received != size)
         throw TGlimraError("GET " + name + ": " + std::to_string(received) + " bytes, " +
                            std::to_string(size) + " expected");

@@ -8,13 +8,19 @@
 
 namespace glimra {
 
+// What a request of the update run for at most bytes may cost: that many bytes, the time-out
+// and their time at the floor rate from its start to its last byte (RequestTimeFor), and the
+// floor rate over every window of the time-out while the body arrives.
+THttpLimits ReleaseRequestLimits(std::chrono::milliseconds timeout, uint64_t bytes);
+
 class TReleaseServerWin : public TReleaseServer {
 public:
-    // baseUrl ends with "/"; programDirectory without a trailing backslash. Every request may
-    // take wholeRequest at most, from its start to its last byte. The window's messages are
-    // processed while a request waits, so that it can be closed (which cancels).
+    // baseUrl ends with "/"; programDirectory without a trailing backslash. Each request is
+    // bounded by ReleaseRequestLimits of timeout and its cap or its file's signed size. The
+    // window's messages are processed while a request waits, so that it can be closed (which
+    // cancels).
     TReleaseServerWin(std::string baseUrl, std::string programDirectory,
-                      const THttpTimeouts& timeouts, std::chrono::milliseconds wholeRequest);
+                      const THttpTimeouts& timeouts, std::chrono::milliseconds timeout);
 
     std::string Get(const std::string& name, uint64_t maxBytes) override;
     void Download(const std::string& name, const std::string& folder, int64_t size,
@@ -23,13 +29,12 @@ public:
     void Cancel() noexcept { cancelled_ = true; }
 
 private:
-    THttpLimits Limits(uint64_t maxBytes) const;
     THttpStream Stream() const;
 
     std::string baseUrl_;
     std::string programDirectory_;
     THttpTimeouts timeouts_;
-    std::chrono::milliseconds wholeRequest_;
+    std::chrono::milliseconds timeout_;
     bool cancelled_ = false;
 };
 

@@ -8,7 +8,7 @@
 namespace glimra {
 
 TRunGuardWin::TRunGuardWin(std::chrono::milliseconds deadline)
-    : deadline_(deadline), end_(std::chrono::steady_clock::now() + deadline),
+    : start_(std::chrono::steady_clock::now()), deadline_(deadline),
       changed_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
     thread_ = std::thread([this] { Watch(); });
 }
@@ -46,10 +46,18 @@ void TRunGuardWin::Finish() {
     SetEvent(changed_.get());
 }
 
+void TRunGuardWin::ReleaseSize(uint64_t bytes) {
+    {
+        std::lock_guard lock(endLock_);
+        deadline_ += TimeAtFloor(bytes);
+    }
+    SetEvent(changed_.get());
+}
+
 void TRunGuardWin::GiveUpWithin(std::chrono::milliseconds time) {
     {
         std::lock_guard lock(endLock_);
-        end_ = std::min(end_, std::chrono::steady_clock::now() + time);
+        closedBy_ = std::min(closedBy_, std::chrono::steady_clock::now() + time);
     }
     SetEvent(changed_.get());
 }
@@ -64,7 +72,7 @@ void TRunGuardWin::Watch() noexcept {
         std::chrono::steady_clock::time_point end;
         {
             std::lock_guard lock(endLock_);
-            end = end_;
+            end = std::min(start_ + deadline_, closedBy_);
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= end)
@@ -82,9 +90,14 @@ void TRunGuardWin::GiveUp() noexcept {
     }
     givenUp_ = true;
     try {
+        std::chrono::milliseconds deadline;
+        {
+            std::lock_guard lock(endLock_);
+            deadline = deadline_;
+        }
         NoteInUpdaterLog("update", "the update run did not end in time (at most " +
-                                       std::to_string(deadline_.count() / 1000) +
-                                       " s, or 2 s after the window was closed): given up, "
+                                       std::to_string(deadline.count()) +
+                                       " ms, or 2 s after the window was closed): given up, "
                                        "nothing installed, Ostrel started");
     } catch (...) {
     }

@@ -25,6 +25,8 @@ public:
     void Note(const std::string& reason) override;
     bool BeginCommit() override;
     void EndCommit() override;
+    // The deadline moves out by the bytes' time at the floor rate.
+    void ReleaseSize(uint64_t bytes) override;
 
     // The run's end is in the caller's hands now (no update due, a message to the user, the
     // outcome acted on): the deadline no longer applies.
@@ -36,9 +38,11 @@ private:
     void Watch() noexcept;
     void GiveUp() noexcept;
 
-    std::chrono::milliseconds deadline_;
-    std::chrono::steady_clock::time_point end_;
+    std::chrono::steady_clock::time_point start_;
     std::mutex endLock_;
+    std::chrono::milliseconds deadline_; // under endLock_
+    // The window was closed: the run ends by then, whatever its deadline. Under endLock_.
+    std::chrono::steady_clock::time_point closedBy_ = std::chrono::steady_clock::time_point::max();
     TKernelHandle changed_; // the end moved, or the run finished
     // Held from BeginCommit to EndCommit, and for good by a guard that gives up.
     std::mutex commit_;
