@@ -23,10 +23,9 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
-from harness import (BUILD_BIN, CAPTION_TAIL, QUIET_CONFIG, TCM_SETCURFOCUS,  # noqa: E402
-                     TRAY_CALLBACK, TRIGGER_READY, WM_LBUTTONDBLCLK, Program, click, control,
-                     controls_of, linux_pid, set_text, start_step, wait_until, windows_of_class,
-                     windows_path, wprobe, write_options, x_window, xdotool)
+from harness import (BUILD_BIN, QUIET_CONFIG, Program, linux_pid, wait_until,  # noqa: E402
+                     windows_of_class, windows_path, wprobe, write_options, x_window, xdotool)
+from chat_memory import anonymous_kb, join  # noqa: E402
 from hostile_room import LOADS, HostileRoom  # noqa: E402
 
 OSTREL = "OstrelChatOpen.exe"
@@ -34,13 +33,6 @@ BYSTANDER = ("memo.exe", "Notepad", "memo-bench")
 TARGET = ("kmplayer.exe", "KMPlayerWnd", "movie.avi - player")
 KEY_GOAL = 2.0
 MEMORY_GOAL_MB = 32
-
-
-def anonymous_kb(pid):
-    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith("RssAnon:"):
-            return int(line.split()[1])
-    raise SystemExit(f"no RssAnon for process {pid}")
 
 
 def viewable(x_id):
@@ -84,30 +76,12 @@ class Round:
         write_options(data, {"BeforeExcute": "1"})
         ostrel = Program(exe, env={"GLIMRA_DATA_DIR": windows_path(data)}, cwd=self.scratch)
         self.programs.append(ostrel)
-        self.join()
+        join("벤치")
         self.pid = wait_until(lambda: linux_pid(exe), "Ostrel's Linux process")
         time.sleep(1)
         self.quiet = anonymous_kb(self.pid)
         self.peak = self.quiet
         threading.Thread(target=self._watch, daemon=True).start()
-
-    def join(self):
-        """Opens the settings window on the chat page and joins, as a user does."""
-        main = wait_until(lambda: [w for w in windows_of_class("Tfrm_main")
-                                   if w.title.endswith(CAPTION_TAIL)], "Ostrel's settings window")[0]
-        wait_until(lambda: start_step(main) >= TRIGGER_READY, "Ostrel's options loaded")
-        host = wait_until(lambda: windows_of_class("TGlimraTrayIconHost"), "tray icon host")[0]
-        wprobe("post", hex(host.hwnd), hex(TRAY_CALLBACK), "1", hex(WM_LBUTTONDBLCLK))
-        settings = wait_until(lambda: [w for w in windows_of_class("Tfrm_main") if w.visible],
-                              "settings window shown")[0]
-        tabs = control(settings.hwnd, cls="SysTabControl32")
-        wprobe("post", hex(tabs.hwnd), hex(TCM_SETCURFOCUS), "1", "0")
-        label = control(settings.hwnd, "대화명 :")
-        controls = controls_of(settings.hwnd)
-        after = controls[[c.hwnd for c in controls].index(label.hwnd) + 1:]
-        set_text(next(c for c in after if c.cls.lower() == "edit"), "벤치")
-        click(control(settings.hwnd, "미니채팅 접속..", "Button"))
-        control(settings.hwnd, "연결 해제", "Button")
 
     def _watch(self):
         while not self._stop.wait(0.2):
