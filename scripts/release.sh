@@ -193,6 +193,12 @@ if [ "$mode" = check ]; then
     echo "reproducible: ${names[*]} are byte for byte the same (commit $commit)"
     exit 0
   fi
+  for name in Ostrel.exe Brambex.exe; do
+    if [[ " ${differing[*]} " == *" $name "* ]]; then
+      python3 "$root/tools/repro/compare_pe.py" "${path_one[$name]}" "${path_two[$name]}" \
+        --folder "$first" --folder "$second" || true
+    fi
+  done
   echo "NOT reproducible: ${differing[*]} differ (commit $commit)"
   exit 1
 fi
