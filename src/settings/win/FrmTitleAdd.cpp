@@ -1,7 +1,9 @@
 #include "settings/win/FrmTitleAdd.h"
 
 #include "platform/OwnWindows.h"
+#include "settings/RunningPrograms.h"
 #include "settings/UserLists.h"
+#include "settings/win/OnScreenWindows.h"
 
 namespace glimra {
 
@@ -13,12 +15,13 @@ enum TControlId : int {
 };
 } // namespace
 
-Tfrm_TitleAdd::Tfrm_TitleAdd(HWND owner, TAddTitleWord addTitleWord)
+Tfrm_TitleAdd::Tfrm_TitleAdd(HWND owner, TAddTitleWord addTitleWord,
+                             const std::vector<std::string>& offeredTitles)
     : TDialogForm(owner, {L"Tfrm_TitleAdd", "감추고 싶은 윈도우 타이틀 추가", 350, 104}),
       Image1(AddProgramIcon(kImage1, 12, 12)),
       Label1(Add<TLabel>(kLabel1, TRect96{52, 14, 0, 0},
                          "감추고 싶은 윈도우 타이틀 문자열을 입력해주세요.")),
-      txt_str(Add<TEdit>(kTxtStr, TRect96{52, 38, 275, 20})),
+      txt_str(Add<TEditComboBox>(kTxtStr, TRect96{52, 38, 275, 20})),
       // Enter presses the button of IDOK, Esc that of IDCANCEL.
       bntAdd(Add<TButton>(IDOK, TRect96{180, 70, 70, 22}, "추가..")),
       bntCancle(Add<TButton>(IDCANCEL, TRect96{257, 70, 70, 22}, "취소")),
@@ -26,6 +29,8 @@ Tfrm_TitleAdd::Tfrm_TitleAdd(HWND owner, TAddTitleWord addTitleWord)
     SendMessageW(bntAdd.Handle(), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     bntAdd.OnClick = [this] { bntAddClick(); };
     bntCancle.OnClick = [this] { Close(); };
+    for (const std::string& title : offeredTitles)
+        txt_str.AddItem(title);
     SetFirstFocus(txt_str);
 }
 
@@ -42,7 +47,7 @@ void Tfrm_TitleAdd::bntAddClick() {
 }
 
 void ShowTitleAddDialog(HWND owner, Tfrm_TitleAdd::TAddTitleWord addTitleWord) {
-    Tfrm_TitleAdd dialog(owner, std::move(addTitleWord));
+    Tfrm_TitleAdd dialog(owner, std::move(addTitleWord), OfferedTitles(ReadOnScreenWindows()));
     dialog.ShowModal();
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // The dialog that asks for a title word to hide: windows whose title contains it are hidden.
+// The box offers the titles of the windows on the screen; any text can be typed as well.
 #include <functional>
 #include <string>
+#include <vector>
 #include <windows.h>
 
+#include "platform/ChoiceControls.h"
 #include "settings/win/DialogForm.h"
 
 namespace glimra {
@@ -11,11 +14,12 @@ namespace glimra {
 class Tfrm_TitleAdd : public TDialogForm {
 public:
     using TAddTitleWord = std::function<void(const std::string& word)>;
-    Tfrm_TitleAdd(HWND owner, TAddTitleWord addTitleWord);
+    Tfrm_TitleAdd(HWND owner, TAddTitleWord addTitleWord,
+                  const std::vector<std::string>& offeredTitles = {});
 
     TPicture& Image1;
     TLabel& Label1;
-    TEdit& txt_str;
+    TEditComboBox& txt_str;
     TButton& bntAdd;
     TButton& bntCancle;
 
@@ -25,8 +29,9 @@ private:
     TAddTitleWord AddTitleWord;
 };
 
-// Shows the dialog modally over owner; addTitleWord receives the word exactly as typed, once,
-// when the user adds one. Cancelling or closing the dialog adds nothing.
+// Reads the titles of the windows on the screen and shows the dialog modally over owner;
+// addTitleWord receives the word exactly as typed or picked, once, when the user adds one.
+// Cancelling or closing the dialog adds nothing.
 void ShowTitleAddDialog(HWND owner, Tfrm_TitleAdd::TAddTitleWord addTitleWord);
 
 } // namespace glimra

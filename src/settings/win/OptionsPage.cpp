@@ -13,8 +13,10 @@
 #include "settings/DataDirectory.h"
 #include "settings/ListFile.h"
 #include "settings/OptionsStore.h"
+#include "settings/RunningPrograms.h"
 #include "settings/UserLists.h"
 #include "settings/win/FrmInfoPictures.h"
+#include "settings/win/FrmProgramPick.h"
 #include "settings/win/FrmTitleAdd.h"
 #include "settings/win/Pictures.h"
 #include "settings/win/SaveFailure.h"
@@ -327,19 +329,29 @@ void TOptionsPage::ShowList(TListView& list, const std::vector<std::string>& ite
         list.AddItem(item, imageIndex);
 }
 
-// Adds a program by its executable's name; the file follows at once. A file that cannot be
-// written is told as a close tells it; the program stays in the list, and the next close saves
-// it with the rest.
+// Adds programs by their executables' names, picked from those on the screen or through the
+// open-file dialog; a name the list holds already is not added again. The file follows at once.
+// A file that cannot be written is told as a close tells it; the programs stay in the list, and
+// the next close saves them with the rest.
 void TOptionsPage::bntAddClick() {
-    OpenDialog.InitialDir = "c:\\";
-    OpenDialog.FilterDescription = "작업 파일 (*.exe)";
-    OpenDialog.FilterPattern = "*.exe";
-    const std::optional<std::string> chosen = OpenDialog.Execute(Window());
-    if (!chosen || chosen->empty())
+    ShowProgramPickDialog(
+        Window(), options_.Engine().ProgramList,
+        [this](const std::vector<std::string>& names) { AddPrograms(names); },
+        [this](HWND owner) {
+            OpenDialog.InitialDir = "c:\\";
+            OpenDialog.FilterDescription = "작업 파일 (*.exe)";
+            OpenDialog.FilterPattern = "*.exe";
+            return OpenDialog.Execute(owner);
+        });
+}
+
+void TOptionsPage::AddPrograms(const std::vector<std::string>& names) {
+    const std::vector<std::string> added =
+        AddChosenPrograms(options_.Engine().ProgramList, names, kMaxListItems);
+    if (added.empty())
         return;
-    const std::string name = ProgramNameFromPath(*chosen);
-    options_.Engine().ProgramList.push_back(name);
-    ProgramListView->AddItem(name, kProgramListImageIndex);
+    for (const std::string& name : added)
+        ProgramListView->AddItem(name, kProgramListImageIndex);
     try {
         SaveProgramList(options_, ProgramListFilePath());
     } catch (const TFileError& error) {

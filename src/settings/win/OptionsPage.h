@@ -47,6 +47,7 @@ private:
     // The user lists.
     void ShowLists();
     void bntAddClick();
+    void AddPrograms(const std::vector<std::string>& names);
     void bntDeleteClick();
     void bnttitleAddClick();
     void AddTitleWord(const std::string& word);

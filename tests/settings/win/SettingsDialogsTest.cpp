@@ -11,6 +11,7 @@
 
 #include "common/win/WideText.h"
 #include "settings/win/FrmInfoPictures.h"
+#include "settings/win/FrmProgramPick.h"
 #include "settings/win/FrmTitleAdd.h"
 
 namespace glimra {
@@ -107,8 +108,10 @@ int AtSystemDpi(int pixelsAt96) {
 class TitleAddDialogTest : public ::testing::Test {
 protected:
     // Opens the dialog and plays the steps against it; returns when the dialog has closed.
-    void Run(const std::function<std::vector<TUserScript::TStep>()>& steps) {
-        Tfrm_TitleAdd dialog(nullptr, [this](const std::string& word) { added_.push_back(word); });
+    void Run(const std::function<std::vector<TUserScript::TStep>()>& steps,
+             const std::vector<std::string>& offeredTitles = {}) {
+        Tfrm_TitleAdd dialog(
+            nullptr, [this](const std::string& word) { added_.push_back(word); }, offeredTitles);
         dialog_ = &dialog;
         TUserScript script(steps(), [this] {
             if (HWND box = MessageBoxUp())
@@ -133,8 +136,9 @@ protected:
     // The key as the user presses it in the edit.
     TUserScript::TStep PressKey(WPARAM key) {
         return [this, key] {
-            PostMessageW(dialog_->txt_str.Handle(), WM_KEYDOWN, key, 1);
-            return PostMessageW(dialog_->txt_str.Handle(), WM_KEYUP, key, 0xC0000001) != FALSE;
+            const HWND edit = dialog_->txt_str.EditHandle();
+            PostMessageW(edit, WM_KEYDOWN, key, 1);
+            return PostMessageW(edit, WM_KEYUP, key, 0xC0000001) != FALSE;
         };
     }
     // Waits for the warning, notes what it says, and presses its only button.
@@ -208,6 +212,42 @@ TEST_F(TitleAddDialogTest, EnterAddsAndEscCancels) {
     EXPECT_TRUE(added_.empty());
 }
 
+// The offered titles come in the order given; a picked one is added whole, and typing over the
+// box still wins.
+TEST_F(TitleAddDialogTest, AnOfferedTitleIsPickedOrTypedOver) {
+    const std::vector<std::string> offered = {"보고서.xlsx - Excel", "카카오톡", "뉴스 - Chrome"};
+    const auto pick = [this](int index) {
+        return [this, index] {
+            return SendMessageW(dialog_->txt_str.Handle(), CB_SETCURSEL, static_cast<WPARAM>(index),
+                                0) == index;
+        };
+    };
+    const auto offersInOrder = [this, &offered] {
+        EXPECT_EQ(dialog_->txt_str.Count(), static_cast<int>(offered.size()));
+        for (int i = 0; i < dialog_->txt_str.Count(); ++i) {
+            wchar_t item[64] = {};
+            SendMessageW(dialog_->txt_str.Handle(), CB_GETLBTEXT, static_cast<WPARAM>(i),
+                         reinterpret_cast<LPARAM>(item));
+            EXPECT_EQ(WideToUtf8(item), offered[static_cast<size_t>(i)]);
+        }
+        return true;
+    };
+    Run(
+        [&] {
+            return std::vector<TUserScript::TStep>{offersInOrder, pick(1), Click(dialog_->bntAdd)};
+        },
+        offered);
+    EXPECT_EQ(added_, std::vector<std::string>{"카카오톡"});
+
+    added_.clear();
+    Run(
+        [&] {
+            return std::vector<TUserScript::TStep>{pick(0), Type(L"보고서"), PressKey(VK_RETURN)};
+        },
+        offered);
+    EXPECT_EQ(added_, std::vector<std::string>{"보고서"});
+}
+
 TEST_F(TitleAddDialogTest, CancelAndTheCloseBoxAddNothing) {
     Run([&] { return std::vector<TUserScript::TStep>{Type(L"뉴스"), Click(dialog_->bntCancle)}; });
     Run([&] {
@@ -273,14 +313,19 @@ TEST_P(SettingsDialogFrameTest, CentredFixedFrameClosedByItsButtonAndGoneAfter) 
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, SettingsDialogFrameTest,
-    ::testing::Values(TWindowLook{"WindowTitle", [] { ShowWindowTitleHelp(nullptr); },
-                                  L"Tfrm_info1", L"설명", 359, 307, L"닫기"},
-                      TWindowLook{"MouseCorner", [] { ShowMouseCornerHelp(nullptr); },
-                                  L"Tfrm_Info2", L"마우스 좌표 감지 설명", 373, 482, L"닫기"},
-                      TWindowLook{"TitleAdd",
-                                  [] { ShowTitleAddDialog(nullptr, [](const std::string&) {}); },
-                                  L"Tfrm_TitleAdd", L"감추고 싶은 윈도우 타이틀 추가", 350, 104,
-                                  L"취소"}),
+    ::testing::Values(
+        TWindowLook{"WindowTitle", [] { ShowWindowTitleHelp(nullptr); }, L"Tfrm_info1", L"설명",
+                    359, 307, L"닫기"},
+        TWindowLook{"MouseCorner", [] { ShowMouseCornerHelp(nullptr); }, L"Tfrm_Info2",
+                    L"마우스 좌표 감지 설명", 373, 482, L"닫기"},
+        TWindowLook{"TitleAdd", [] { ShowTitleAddDialog(nullptr, [](const std::string&) {}); },
+                    L"Tfrm_TitleAdd", L"감추고 싶은 윈도우 타이틀 추가", 350, 104, L"취소"},
+        TWindowLook{"ProgramPick",
+                    [] {
+                        ShowProgramPickDialog(
+                            nullptr, {}, [](const std::vector<std::string>&) {}, nullptr);
+                    },
+                    L"Tfrm_ProgramPick", L"감추고 싶은 프로그램 추가", 420, 300, L"취소"}),
     [](const ::testing::TestParamInfo<TWindowLook>& param) {
         return std::string(param.param.name);
     });

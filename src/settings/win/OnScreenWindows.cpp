@@ -1,0 +1,97 @@
+#include "settings/win/OnScreenWindows.h"
+
+#include <map>
+#include <shlobj.h>
+
+#include "common/win/Handles.h"
+#include "common/win/WideText.h"
+#include "platform/WinList.h"
+
+namespace glimra {
+
+namespace {
+
+constexpr int kClassBufferSize = 100; // at most 99 characters
+constexpr int kTitleBufferSize = 255; // at most 254 characters, as the window list reads them
+
+std::string TitleOf(HWND window) {
+    wchar_t buffer[kTitleBufferSize] = {};
+    const int n = InternalGetWindowText(window, buffer, kTitleBufferSize);
+    return WideToUtf8(std::wstring_view(buffer, n > 0 ? static_cast<size_t>(n) : 0));
+}
+
+std::string ClassOf(HWND window) {
+    wchar_t buffer[kClassBufferSize] = {};
+    const int n = GetClassNameW(window, buffer, kClassBufferSize);
+    return WideToUtf8(std::wstring_view(buffer, n > 0 ? static_cast<size_t>(n) : 0));
+}
+
+std::wstring ImagePathOf(DWORD processId) {
+    TKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process)
+        return {};
+    wchar_t path[MAX_PATH * 2];
+    DWORD size = static_cast<DWORD>(std::size(path));
+    if (!QueryFullProcessImageNameW(process.get(), 0, path, &size))
+        return {};
+    return std::wstring(path, size);
+}
+
+struct TProcessFile {
+    std::string path;
+    std::string name;
+};
+
+TProcessFile ProcessFileOf(DWORD processId) {
+    const std::wstring path = ImagePathOf(processId);
+    const size_t slash = path.find_last_of(L"\\/");
+    const std::wstring_view name = slash == std::wstring::npos
+                                       ? std::wstring_view(path)
+                                       : std::wstring_view(path).substr(slash + 1);
+    return {WideToUtf8(path), WideToUtf8(name)};
+}
+
+} // namespace
+
+std::vector<TOnScreenWindow> ReadOnScreenWindows() {
+    const DWORD ourProcess = GetCurrentProcessId();
+    // Many windows share a process; each process is asked once.
+    std::map<DWORD, TProcessFile> files;
+    std::vector<TOnScreenWindow> windows;
+    for (HWND handle : TopLevelWindows()) {
+        if (windows.size() == kMaxReadWindows)
+            break;
+        TOnScreenWindow window;
+        window.visible = IsWindowVisible(handle) != FALSE;
+        if (!window.visible)
+            continue; // nothing is offered of a hidden window; spares the process query
+        DWORD processId = 0;
+        GetWindowThreadProcessId(handle, &processId);
+        window.ours = processId == ourProcess;
+        window.toolWindow = (GetWindowLongPtrW(handle, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
+        window.className = ClassOf(handle);
+        window.title = TitleOf(handle);
+        if (!window.ours) {
+            auto known = files.find(processId);
+            if (known == files.end())
+                known = files.emplace(processId, ProcessFileOf(processId)).first;
+            window.exeName = known->second.name;
+            window.exePath = known->second.path;
+        }
+        windows.push_back(std::move(window));
+    }
+    return windows;
+}
+
+HICON ExtractExecutableIcon(const std::string& exePath, int size) {
+    if (exePath.empty())
+        return nullptr;
+    const std::wstring path = Utf8ToWide(exePath);
+    HICON icon = nullptr;
+    // The file's first icon group, at the size asked for or the nearest the file holds.
+    if (SHDefExtractIconW(path.c_str(), 0, 0, &icon, nullptr, MAKELONG(size, size)) != S_OK)
+        return nullptr;
+    return icon;
+}
+
+} // namespace glimra
