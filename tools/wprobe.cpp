@@ -489,7 +489,8 @@ public:
     TRemoteBuffer(HWND window, size_t size) : size_(size) {
         DWORD processId = 0;
         GetWindowThreadProcessId(window, &processId);
-        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_VM_READ, FALSE,
+                               processId);
         if (process_)
             address_ =
                 VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
@@ -504,6 +505,11 @@ public:
     }
     bool Write(const void* data) {
         return address_ && WriteProcessMemory(process_, address_, data, size_, nullptr);
+    }
+    bool Read(void* data, size_t offset, size_t size) const {
+        return address_ && offset + size <= size_ &&
+               ReadProcessMemory(process_, static_cast<char*>(address_) + offset, data, size,
+                                 nullptr);
     }
     LPARAM Address() const { return reinterpret_cast<LPARAM>(address_); }
 
@@ -538,6 +544,58 @@ int ListViewSelect(const wchar_t* hwndText, const wchar_t* indexes) {
     return ListViewState(hwndText);
 }
 
+// Every row of a list view of another process: its check box (1 ticked, 0 not, -1 none) and the
+// texts of its first columns, tab separated.
+int ListViewItems(const wchar_t* hwndText) {
+    HWND list = nullptr;
+    if (const int status = ExistingWindow(hwndText, list); status != kOk)
+        return status;
+    constexpr int kColumns = 2;
+    constexpr int kTextChars = 512;
+    TRemoteBuffer remote(list, sizeof(LVITEMW) + kTextChars * sizeof(wchar_t));
+    const auto count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row) {
+        const auto state = static_cast<UINT>(
+            SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK));
+        const int image = static_cast<int>((state & LVIS_STATEIMAGEMASK) >> 12);
+        std::string line = std::to_string(image == 0 ? -1 : image - 1);
+        for (int column = 0; column < kColumns; ++column) {
+            LVITEMW item{};
+            item.iSubItem = column;
+            item.cchTextMax = kTextChars;
+            item.pszText = reinterpret_cast<wchar_t*>(remote.Address() + sizeof(LVITEMW));
+            wchar_t text[kTextChars] = {};
+            if (!remote.Write(&item))
+                return kNotFound;
+            SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), remote.Address());
+            if (!remote.Read(text, sizeof(LVITEMW), sizeof(text)))
+                return kNotFound;
+            text[kTextChars - 1] = L'\0';
+            line += "\t" + Escaped(text);
+        }
+        WriteOut(line + "\n");
+    }
+    return kOk;
+}
+
+// The items of a combo box's list, one a line.
+int ComboItems(const wchar_t* hwndText) {
+    HWND combo = nullptr;
+    if (const int status = ExistingWindow(hwndText, combo); status != kOk)
+        return status;
+    const auto count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        const auto length =
+            static_cast<int>(SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0));
+        std::wstring text(static_cast<size_t>(length < 0 ? 0 : length) + 1, L'\0');
+        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(text.data()));
+        text.resize(wcslen(text.c_str()));
+        WriteOut(Escaped(text) + "\n");
+    }
+    return kOk;
+}
+
 int Usage() {
     std::fputs("usage: wprobe list | children HWND | set-text HWND TEXT | find CLASS [TITLE] | "
                "post-close HWND | show "
@@ -548,6 +606,7 @@ int Usage() {
                "tray-icon HWND ID | tray-icon-remove HWND ID | broadcast-taskbar-created | "
                "hotkey-held VK [MODS] | foreground | prop HWND NAME | style HWND | paint HWND | "
                "send HWND MSG WPARAM LPARAM | list-view HWND | list-view-select HWND I,J,... | "
+               "list-view-items HWND | combo-items HWND | "
                "batch CMD [ARGS]... [; CMD [ARGS]...]...\n",
                stderr);
     return kUsage;
@@ -656,6 +715,10 @@ int Run(int argc, wchar_t** argv) {
         return ListViewState(argv[2]);
     if (verb == L"list-view-select" && argc == 4)
         return ListViewSelect(argv[2], argv[3]);
+    if (verb == L"list-view-items" && argc == 3)
+        return ListViewItems(argv[2]);
+    if (verb == L"combo-items" && argc == 3)
+        return ComboItems(argv[2]);
     return Usage();
 }
 
