@@ -209,7 +209,25 @@ open_from_settings() {
   sleep 1
 }
 
+# The program list's picker, with a messenger stand-in and Wine's own notepad (an icon of its
+# own) running beside the sample windows.
+step_program_pick() {
+  local title="카카오톡 (messenger stand-in)" hwnd
+  cp "$bin/testwin.exe" "$demo/programs/KakaoTalk.exe"
+  wine "$demo/programs/KakaoTalk.exe" --window --class EVA_Window_Dblclk --title "$title" \
+    --pos 60 140 >>"$demo/windows.log" 2>&1 &
+  wine notepad >>"$demo/windows.log" 2>&1 &
+  wait_for_mapped "$title" 1 || true
+  sleep 1
+  open_from_settings "추가" 1 "감추고 싶은 프로그램 추가" 6-program-pick
+  for hwnd in "$(window_titled "$title")" "$(probe find Notepad | head -n 1)"; do
+    [ -n "$hwnd" ] && probe post-close "$hwnd" >/dev/null
+  done
+  sleep 1
+}
+
 step_settings_windows() {
+  step_program_pick
   open_from_settings "추가" 2 "감추고 싶은 윈도우 타이틀 추가" 6-title-add
   open_from_settings "설명보기" 1 "설명" 7-info-title
   open_from_settings "설명보기" 2 "마우스 좌표 감지 설명" 8-info-mouse

@@ -76,6 +76,15 @@ class SettingsTest(OstrelTestCase):
 
         return wait_until(up, "open-file dialog")[0]
 
+    def browse_from_the_picker(self, settings):
+        """The program list's add, then the picker's way to the open-file dialog; returns the
+        picker, which closes once the dialog has given a file."""
+        click(control(settings.hwnd, "추가", "Button", 0))
+        picker = wait_until(lambda: [w for w in windows_of_class("Tfrm_ProgramPick") if w.visible],
+                            "program picker")[0]
+        click(control(picker.hwnd, "찾아보기...", "Button"))
+        return picker
+
     def answer_file_dialog(self, path):
         """Types a full path into the dialog's file name box and confirms it; returns the
         dialog's title."""
@@ -271,7 +280,7 @@ class SettingsTest(OstrelTestCase):
         edits = [c for c in controls_of(settings.hwnd) if c.cls.lower() == "edit"]
         self.assertEqual(edits[1].text, windows_path(started))
 
-        click(control(settings.hwnd, "추가", "Button", 0))
+        self.browse_from_the_picker(settings)
         # The dialog keeps the title the program picker gave it.
         self.assertEqual(self.answer_file_dialog(self.scratch / "programs" / MEMO[0]), FIND_TITLE)
         # The program list file follows an add at once.
@@ -304,14 +313,14 @@ class SettingsTest(OstrelTestCase):
         self.open_at(BYSTANDER, (700, 600))
         self.start_ostrel({**FIRST_RUN_DONE, "Check_exename": "1"})
         settings = self.open_settings()
-        click(control(settings.hwnd, "추가", "Button", 0))
+        picker = self.browse_from_the_picker(settings)
         dialog = self.file_dialog()
 
         def ours_shown():
             return {w.hwnd for w in list_windows() if w.pid == settings.pid and w.visible}
 
         before = ours_shown()
-        self.assertTrue({settings.hwnd, dialog.hwnd} <= before)
+        self.assertTrue({settings.hwnd, picker.hwnd, dialog.hwnd} <= before)
         press_key_in(BYSTANDER[2], "F8")
         wait_until(lambda: not ours_shown(),
                    lambda: f"none of Ostrel's windows on the screen (still {ours_shown()})")

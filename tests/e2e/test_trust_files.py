@@ -140,6 +140,9 @@ class ProgramListFailureTest(OstrelTestCase):
         self.start_ostrel({"Check_exename": "1"})
         settings = self.open_settings()
         click(control(settings.hwnd, "추가", "Button", 0))
+        picker = wait_until(lambda: [w for w in list_windows() if w.cls == "Tfrm_ProgramPick"
+                                     and w.visible], "program picker")[0]
+        click(control(picker.hwnd, "찾아보기...", "Button"))
         dialog = wait_until(lambda: [w for w in list_windows() if w.cls == "#32770" and w.visible
                                      and w.pid == settings.pid], "open-file dialog")[0]
         name_box = [c for c in controls_of(dialog.hwnd) if c.cls.lower() == "edit" and c.visible]

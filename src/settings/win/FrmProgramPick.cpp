@@ -111,12 +111,15 @@ void Tfrm_ProgramPick::bntBrowseClick() {
     Close();
 }
 
-void ShowProgramPickDialog(HWND owner, const std::vector<std::string>& programList,
-                           Tfrm_ProgramPick::TAddPrograms addPrograms,
-                           Tfrm_ProgramPick::TBrowse browse) {
-    Tfrm_ProgramPick dialog(owner, OfferedPrograms(ReadOnScreenWindows(), programList),
-                            std::move(addPrograms), std::move(browse));
+std::vector<std::string> ShowProgramPickDialog(HWND owner,
+                                               const std::vector<std::string>& programList,
+                                               Tfrm_ProgramPick::TBrowse browse) {
+    std::vector<std::string> chosen;
+    Tfrm_ProgramPick dialog(
+        owner, OfferedPrograms(ReadOnScreenWindows(), programList),
+        [&chosen](const std::vector<std::string>& names) { chosen = names; }, std::move(browse));
     dialog.ShowModal();
+    return chosen;
 }
 
 } // namespace glimra

@@ -50,10 +50,10 @@ private:
     TImageListHolder icons_;
 };
 
-// Reads the desktop, shows the dialog modally over owner, and hands the names chosen to
-// addPrograms; cancelling or closing adds nothing.
-void ShowProgramPickDialog(HWND owner, const std::vector<std::string>& programList,
-                           Tfrm_ProgramPick::TAddPrograms addPrograms,
-                           Tfrm_ProgramPick::TBrowse browse);
+// Reads the desktop and shows the dialog modally over owner; returns the names chosen, nothing
+// when the user cancelled or closed it.
+std::vector<std::string> ShowProgramPickDialog(HWND owner,
+                                               const std::vector<std::string>& programList,
+                                               Tfrm_ProgramPick::TBrowse browse);
 
 } // namespace glimra

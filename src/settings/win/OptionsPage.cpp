@@ -334,15 +334,13 @@ void TOptionsPage::ShowList(TListView& list, const std::vector<std::string>& ite
 // A file that cannot be written is told as a close tells it; the programs stay in the list, and
 // the next close saves them with the rest.
 void TOptionsPage::bntAddClick() {
-    ShowProgramPickDialog(
-        Window(), options_.Engine().ProgramList,
-        [this](const std::vector<std::string>& names) { AddPrograms(names); },
-        [this](HWND owner) {
-            OpenDialog.InitialDir = "c:\\";
-            OpenDialog.FilterDescription = "작업 파일 (*.exe)";
-            OpenDialog.FilterPattern = "*.exe";
-            return OpenDialog.Execute(owner);
-        });
+    // Added once the picker is gone, so that a failed save is told over this window.
+    AddPrograms(ShowProgramPickDialog(Window(), options_.Engine().ProgramList, [this](HWND owner) {
+        OpenDialog.InitialDir = "c:\\";
+        OpenDialog.FilterDescription = "작업 파일 (*.exe)";
+        OpenDialog.FilterPattern = "*.exe";
+        return OpenDialog.Execute(owner);
+    }));
 }
 
 void TOptionsPage::AddPrograms(const std::vector<std::string>& names) {

@@ -320,11 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                     L"마우스 좌표 감지 설명", 373, 482, L"닫기"},
         TWindowLook{"TitleAdd", [] { ShowTitleAddDialog(nullptr, [](const std::string&) {}); },
                     L"Tfrm_TitleAdd", L"감추고 싶은 윈도우 타이틀 추가", 350, 104, L"취소"},
-        TWindowLook{"ProgramPick",
-                    [] {
-                        ShowProgramPickDialog(
-                            nullptr, {}, [](const std::vector<std::string>&) {}, nullptr);
-                    },
+        TWindowLook{"ProgramPick", [] { ShowProgramPickDialog(nullptr, {}, nullptr); },
                     L"Tfrm_ProgramPick", L"감추고 싶은 프로그램 추가", 420, 300, L"취소"}),
     [](const ::testing::TestParamInfo<TWindowLook>& param) {
         return std::string(param.param.name);
