@@ -218,6 +218,15 @@ step_program_pick() {
     --pos 60 140 >>"$demo/windows.log" 2>&1 &
   wine notepad >>"$demo/windows.log" 2>&1 &
   wait_for_mapped "$title" 1 || true
+  # Out of the way of the clicks on the settings window (Wine names the X class after the exe).
+  local deadline=$((SECONDS + 30)) notepad=""
+  while ((SECONDS < deadline)) && [ -z "$notepad" ]; do
+    notepad=$(xdotool search --onlyvisible --classname 'notepad' 2>/dev/null | head -n 1) || true
+    sleep 0.5
+  done
+  [ -n "$notepad" ] && xdotool windowmove "$notepad" 40 640 && sleep 1
+  # The list's buttons work while its box is ticked.
+  click_control "$(window_of_class Tfrm_main)" "지정 프로그램 감추기"
   sleep 1
   open_from_settings "추가" 1 "감추고 싶은 프로그램 추가" 6-program-pick
   for hwnd in "$(window_titled "$title")" "$(probe find Notepad | head -n 1)"; do
