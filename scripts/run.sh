@@ -224,7 +224,7 @@ step_program_pick() {
     notepad=$(xdotool search --onlyvisible --classname 'notepad' 2>/dev/null | head -n 1) || true
     sleep 0.5
   done
-  [ -n "$notepad" ] && xdotool windowmove "$notepad" 40 640 && sleep 1
+  [ -n "$notepad" ] && xdotool windowsize "$notepad" 380 260 windowmove "$notepad" 40 640 && sleep 1
   # The list's buttons work while its box is ticked.
   click_control "$(window_of_class Tfrm_main)" "지정 프로그램 감추기"
   sleep 1

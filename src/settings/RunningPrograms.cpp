@@ -14,9 +14,12 @@ namespace glimra {
 
 namespace {
 
-// The shell's desktop (both layers of it) and its taskbars, on every monitor.
-constexpr std::array<std::string_view, 5> kShellClasses = {"Progman", "WorkerW", "Shell_TrayWnd",
-                                                           "Shell_SecondaryTrayWnd", "#32769"};
+// The shell's desktop (both layers of it) and its taskbars, on every monitor; and the
+// notification area that Wine shows in a window of its own where no taskbar is.
+constexpr std::array<std::string_view, 6> kShellClasses = {
+    "Progman",       "WorkerW",
+    "Shell_TrayWnd", "Shell_SecondaryTrayWnd",
+    "#32769",        "__winex11_standalone_tray"};
 constexpr std::array<std::string_view, 2> kGlimraPrograms = {"ostrel.exe", "brambex.exe"};
 
 bool IsShellClass(std::string_view className) {

@@ -2,12 +2,14 @@
 running programs with a window shown and adds the ticked ones, the title dialog offers the titles
 of the windows shown. Driven with the keyboard alone, as a user without a mouse would."""
 
+import time
 import unittest
 
-from harness import (OstrelTestCase, click, control, list_windows, wait_until,
-                     windows_of_class, wprobe, xdotool, x_window)
+from harness import (OstrelTestCase, answer_message_box, click, control, list_windows,
+                     message_box_text, wait_until, windows_of_class, wprobe, xdotool, x_window)
 
 FIRST_RUN_DONE = {"BeforeExcute": "1"}
+IDOK = 1
 PICKER = ("Tfrm_ProgramPick", "감추고 싶은 프로그램 추가")
 TITLE_DIALOG = "Tfrm_TitleAdd"
 LISTED_MARK = " (목록에 있음)"
@@ -78,6 +80,8 @@ class PickerTest(OstrelTestCase):
         self.assertIn(PLAYER[0], names)
         self.assertNotIn("hiddenapp.exe", names, "a program without a window shown")
         self.assertFalse({"Ostrel.exe", "Brambex.exe"} & set(names), "Glimra itself offered")
+        # Ostrel's tray icon makes Wine show its notification area, the shell's taskbar here.
+        self.assertNotIn("Wine System Tray", [title for _, _, title in rows])
         self.assertEqual(names, sorted(names, key=str.lower), "sorted by file name")
         kakao_row = next(r for r in rows if r[1] == KAKAO[0])
         self.assertIn(kakao_row[2], (KAKAO[2], KAKAO_CHAT[2]))
@@ -97,14 +101,21 @@ class PickerTest(OstrelTestCase):
         program_list = control(settings.hwnd, cls="SysListView32", nth=0)
         self.assertEqual(wprobe("list-view", hex(program_list.hwnd)).split("\t")[0], "2")
 
-        # Offered again, both are marked as listed, ticked, and neither space nor Enter adds
-        # them a second time.
+        # Offered again, both are marked as listed and ticked, and space does not untick them.
         written = self.program_list_file()
         picker = self.open_picker(settings)
         rows = picker_rows(picker)
         for name in (KAKAO[0], PLAYER[0]):
             self.assertIn((True, name + LISTED_MARK), [(t, n) for t, n, _ in rows])
-        keys_in(PICKER[1], "Home", "space", "Escape")
+        kakao_index = [n for _, n, _ in rows].index(KAKAO[0] + LISTED_MARK)
+        keys_in(PICKER[1], "Home", *["Down"] * kakao_index, "space")
+        time.sleep(1)  # a change that must not happen
+        self.assertEqual(picker_rows(picker), rows)
+        # Enter with nothing new ticked adds nothing: it asks for a tick and the picker stays.
+        keys_in(PICKER[1], "Return")
+        self.assertEqual(message_box_text(), "추가할 프로그램을 체크해 주세요")
+        answer_message_box(IDOK)
+        keys_in(PICKER[1], "Escape")
         wait_until(lambda: not windows_of_class(PICKER[0]), "picker cancelled")
         self.assertEqual(self.program_list_file(), written)
         self.assertEqual(self.program_list_file().count(KAKAO[0].encode()), 1)

@@ -55,6 +55,8 @@ TEST(RunningPrograms, OnlyOtherProgramsWithAWindowOnTheScreenAreOffered) {
         {"the taskbar", Shown("explorer.exe", "x", "Shell_TrayWnd"), false},
         {"a second taskbar", Shown("explorer.exe", "x", "Shell_SecondaryTrayWnd"), false},
         {"a desktop window of another shell", Shown("shell.exe", "x", "Progman"), false},
+        {"Wine's notification area",
+         Shown("explorer.exe", "Wine System Tray", "__winex11_standalone_tray"), false},
     };
     for (const auto& c : cases) {
         const std::vector<TProgramOffer> offers = OfferedPrograms({c.window}, {});
