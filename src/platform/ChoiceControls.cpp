@@ -107,6 +107,14 @@ void TCheckListView::SetChecked(int row, bool checked) {
         ListView_SetItemState(handle_, row, checked ? kTicked : kUnticked, LVIS_STATEIMAGEMASK);
 }
 
+void TCheckListView::SetRowImage(int row, int imageIndex) {
+    LVITEMW item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    item.iImage = imageIndex;
+    SendMessageW(handle_, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
 void TCheckListView::FocusRow(int row) {
     ListView_SetItemState(handle_, row, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
     ListView_EnsureVisible(handle_, row, FALSE);

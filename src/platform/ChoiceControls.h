@@ -37,6 +37,7 @@ public:
     int Count() const;
     bool Checked(int row) const;
     void SetChecked(int row, bool checked);
+    void SetRowImage(int row, int imageIndex);
     // Puts the keyboard's row (focused and selected) on row, scrolled into view.
     void FocusRow(int row);
     void Layout() override;

@@ -1,5 +1,6 @@
 #include "settings/win/FrmProgramPick.h"
 
+#include <chrono>
 #include <commctrl.h>
 
 #include "platform/OwnWindows.h"
@@ -19,6 +20,8 @@ enum TControlId : int {
 };
 
 constexpr int kSmallIconSize = 16; // at 96 DPI
+constexpr int kPlainIcon = 0;
+constexpr auto kIconSlice = std::chrono::milliseconds(8);
 constexpr int kNameColumnWidth = 150;
 constexpr int kTitleColumnWidth = 218;
 constexpr const char* kListedMark = " (목록에 있음)";
@@ -45,8 +48,8 @@ Tfrm_ProgramPick::Tfrm_ProgramPick(HWND owner, std::vector<TProgramOffer> offers
     bntBrowse.OnClick = [this] { bntBrowseClick(); };
     ProgramList.AddColumn("실행 파일명", kNameColumnWidth);
     ProgramList.AddColumn("창 타이틀", kTitleColumnWidth);
-    MakeIcons();
     FillList();
+    MakeIcons();
     SetFirstFocus(ProgramList);
 }
 
@@ -54,24 +57,44 @@ void Tfrm_ProgramPick::DpiChanged() {
     MakeIcons();
 }
 
-// One icon per offer, in the offers' order, at the window's DPI.
+// The plain program icon first (index 0), the programs' own icons after it as they are read,
+// all at the window's DPI.
 void Tfrm_ProgramPick::MakeIcons() {
     const int size = Scale(kSmallIconSize);
     icons_.reset(
-        ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 0, static_cast<int>(offers_.size())));
-    for (const TProgramOffer& offer : offers_) {
-        TIconHolder own(ExtractExecutableIcon(offer.exePath, size));
-        // The system's plain program icon is shared and never destroyed; the list copies it.
-        ImageList_AddIcon(icons_.get(), own ? own.get() : LoadIconW(nullptr, IDI_APPLICATION));
-    }
+        ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 1, static_cast<int>(offers_.size())));
+    // The system's plain icon is shared and never destroyed; the list copies it.
+    ImageList_AddIcon(icons_.get(), LoadIconW(nullptr, IDI_APPLICATION));
     ProgramList.SetSmallImages(icons_.get());
+    for (int row = 0; row < ProgramList.Count(); ++row)
+        ProgramList.SetRowImage(row, kPlainIcon);
+    iconsLoaded_ = 0;
+    if (!iconTimer_)
+        iconTimer_ = std::make_unique<TTimer>(*this, 1, [this] { LoadIconsSlice(); });
+    iconTimer_->SetEnabled(!offers_.empty());
+}
+
+void Tfrm_ProgramPick::LoadIconsSlice() {
+    const int size = Scale(kSmallIconSize);
+    const auto end = std::chrono::steady_clock::now() + kIconSlice;
+    do {
+        const size_t row = iconsLoaded_++;
+        TIconHolder own(ExtractExecutableIcon(offers_[row].exePath, size));
+        if (own) {
+            const int image = ImageList_AddIcon(icons_.get(), own.get());
+            if (image >= 0)
+                ProgramList.SetRowImage(static_cast<int>(row), image);
+        }
+    } while (iconsLoaded_ < offers_.size() && std::chrono::steady_clock::now() < end);
+    if (iconsLoaded_ == offers_.size())
+        iconTimer_->SetEnabled(false);
 }
 
 void Tfrm_ProgramPick::FillList() {
     for (size_t i = 0; i < offers_.size(); ++i) {
         const TProgramOffer& offer = offers_[i];
         const std::string name = offer.listed ? offer.exeName + kListedMark : offer.exeName;
-        ProgramList.AddRow({name, offer.title}, static_cast<int>(i), offer.listed);
+        ProgramList.AddRow({name, offer.title}, kPlainIcon, offer.listed);
     }
     if (ProgramList.Count() > 0)
         ProgramList.FocusRow(0);

@@ -2,7 +2,9 @@
 // The program list's add dialog: the programs that have a window on the screen, each with its
 // icon, file name and a window title, to be ticked; or any executable through the open-file
 // dialog.
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +42,7 @@ protected:
 private:
     void FillList();
     void MakeIcons();
+    void LoadIconsSlice();
     std::vector<std::string> TickedNames() const;
     void bntAddClick();
     void bntBrowseClick();
@@ -48,6 +51,10 @@ private:
     TAddPrograms addPrograms_;
     TBrowse browse_;
     TImageListHolder icons_;
+    // The programs' own icons come after the show, a slice at a time, so that reading many
+    // executables never holds up the trigger key; until then a row shows the plain icon.
+    std::unique_ptr<TTimer> iconTimer_;
+    std::size_t iconsLoaded_ = 0;
 };
 
 // Reads the desktop and shows the dialog modally over owner; returns the names chosen, nothing
