@@ -61,11 +61,13 @@ void Tfrm_ProgramPick::DpiChanged() {
 // all at the window's DPI.
 void Tfrm_ProgramPick::MakeIcons() {
     const int size = Scale(kSmallIconSize);
-    icons_.reset(
+    TImageListHolder icons(
         ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 1, static_cast<int>(offers_.size())));
     // The system's plain icon is shared and never destroyed; the list copies it.
-    ImageList_AddIcon(icons_.get(), LoadIconW(nullptr, IDI_APPLICATION));
-    ProgramList.SetSmallImages(icons_.get());
+    ImageList_AddIcon(icons.get(), LoadIconW(nullptr, IDI_APPLICATION));
+    // The view lets go of the old list before it is destroyed.
+    ProgramList.SetSmallImages(icons.get());
+    icons_ = std::move(icons);
     for (int row = 0; row < ProgramList.Count(); ++row)
         ProgramList.SetRowImage(row, kPlainIcon);
     iconsLoaded_ = 0;
