@@ -1,5 +1,6 @@
 #include "platform/WinList.h"
 
+#include <map>
 #include <string>
 
 #include "common/win/WideText.h"
@@ -92,6 +93,53 @@ void TWinList::Refresh() {
     }
     entries_ = std::move(entries);
     processNames_.KeepOnly(processIds);
+}
+
+std::string TWinList::Title(HWND window) {
+    return WindowTitle(window);
+}
+
+// Most top-level windows are hidden ones nobody sees (message and IME windows): visibility is
+// asked first, the program's name only of what is on the screen.
+std::vector<TWindowEntry>
+TWinList::VisibleWindowsOf(int maxWindows, const std::function<bool(std::string_view)>& ofProgram) {
+    std::vector<TWindowEntry> found;
+    std::map<DWORD, std::string> names;
+    std::vector<HWND> windows = TopLevelWindows();
+    if (static_cast<int>(windows.size()) > maxWindows)
+        windows.resize(static_cast<size_t>(maxWindows));
+    const DWORD ownProcess = GetCurrentProcessId();
+    for (HWND window : windows) {
+        if (!IsWindowVisible(window))
+            continue;
+        const DWORD processId = WindowProcessId(reinterpret_cast<WindowHandle>(window));
+        if (processId == 0 || processId == ownProcess)
+            continue;
+        auto name = names.find(processId);
+        if (name == names.end())
+            name = names.emplace(processId, processNames_.ExeName(processId)).first;
+        if (!ofProgram(name->second))
+            continue;
+        TWindowEntry entry;
+        entry.handle = reinterpret_cast<WindowHandle>(window);
+        entry.className = WindowClass(window);
+        entry.exeName = name->second;
+        entry.title = WindowTitle(window);
+        found.push_back(std::move(entry));
+    }
+    return found;
+}
+
+std::vector<TWindowEntry> TWinList::OthersWindows(int maxWindows) {
+    std::vector<TWindowEntry> entries;
+    std::vector<HWND> windows = TopLevelWindows();
+    if (static_cast<int>(windows.size()) > maxWindows)
+        windows.resize(static_cast<size_t>(maxWindows));
+    const DWORD ownProcess = GetCurrentProcessId();
+    for (HWND window : windows)
+        if (WindowProcessId(reinterpret_cast<WindowHandle>(window)) != ownProcess)
+            entries.push_back(Identify(window));
+    return entries;
 }
 
 TWindowEntry TWinList::Identify(HWND window) {
