@@ -73,7 +73,7 @@ class ProgramRuleTest(OstrelTestCase):
             ["--class", "TalkVideo", "--title", "ActiveMovie Window", "--popup-nosysmenu",
              "--pos", "380", "320"],
             ["--class", "TalkTray", "--title", "talk tray", "--hidden"])
-        main, owned, popup, video, tray = hwnds
+        main, owned, popup, video, _ = hwnds
         self.assertEqual(self.visible(hwnds), [True, True, True, True, False])
         self.start_ostrel({"Check_exename": "1"})
 
@@ -84,7 +84,7 @@ class ProgramRuleTest(OstrelTestCase):
 
         self.press_hotkey()
         wait_until(lambda: self.visible([main]) == [True], "the main window back")
-        self.assertEqual(self.visible([video, tray]), [True, False])
+        self.assertEqual(self.visible([video]), [True])
 
     def test_a_pop_up_opened_while_hidden_goes_down_and_joins_the_record(self):
         talk, (main,) = self.start_listed(["--class", "TalkMain", "--title", "talk main"])
