@@ -135,10 +135,18 @@ std::vector<TWindowEntry> TWinList::OthersWindows(int maxWindows) {
     std::vector<HWND> windows = TopLevelWindows();
     if (static_cast<int>(windows.size()) > maxWindows)
         windows.resize(static_cast<size_t>(maxWindows));
+    entries.reserve(windows.size());
     const DWORD ownProcess = GetCurrentProcessId();
-    for (HWND window : windows)
-        if (WindowProcessId(reinterpret_cast<WindowHandle>(window)) != ownProcess)
-            entries.push_back(Identify(window));
+    for (HWND window : windows) {
+        const DWORD processId = WindowProcessId(reinterpret_cast<WindowHandle>(window));
+        if (processId == 0 || processId == ownProcess)
+            continue;
+        TWindowEntry entry;
+        entry.handle = reinterpret_cast<WindowHandle>(window);
+        entry.className = WindowClass(window);
+        entry.exeName = processNames_.ExeName(processId);
+        entries.push_back(std::move(entry));
+    }
     return entries;
 }
 
