@@ -71,6 +71,12 @@ bool IsShellWindowClass(std::string_view className) {
            className == "Shell_SecondaryTrayWnd";
 }
 
+// Every program has these input-method windows, and they never come on the screen: following
+// them would only cost a look at each check.
+bool IsInputMethodClass(std::string_view className) {
+    return className == "IME" || className == "MSCTFIME UI";
+}
+
 } // namespace
 
 std::span<const TCatalogueRow> MessengerChatRows() {
@@ -177,7 +183,8 @@ bool MayBecomeTarget(const TEngineOptions& options, const TWindowEntry& entry) {
         return true;
     if (options.Check_explorer && AnyRowMayMatch(kBrowser, entry, exe))
         return true;
-    return IsProgramRuleExe(options, exe) && !IsShellWindowClass(entry.className);
+    return IsProgramRuleExe(options, exe) && !IsShellWindowClass(entry.className) &&
+           !IsInputMethodClass(entry.className);
 }
 
 bool IsOwnWindow(const TEngineOptions& options, const TWindowEntry& entry) {

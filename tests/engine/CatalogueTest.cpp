@@ -145,6 +145,7 @@ TEST(Catalogue, WindowsThatMayBecomeTargets) {
         {"listed program, list off", listOff, {1, "EVA_Window", "kakaotalk.exe", ""}, false},
         {"listed shell's taskbar", all, {1, "Shell_TrayWnd", "explorer.exe", ""}, false},
         {"listed shell's folder window", all, {1, "CabinetWClass", "explorer.exe", ""}, true},
+        {"listed program's input-method window", all, {1, "IME", "kakaotalk.exe", ""}, false},
         {"title words alone follow nothing", all, {1, "Notepad", "notepad.exe", ""}, false},
         {"no executable name", all, {1, "EVA_Window", "", ""}, false},
     };
