@@ -1,5 +1,5 @@
 """The hide/show engine from the outside: windows of other programs hidden and shown again by the
-hotkey, by the mouse corner, and kept hidden by the chat-window watcher.
+hotkey, by the mouse corner, and kept hidden by the new-window watcher.
 
 The other programs are copies of testwin named like the programs the rules look for; the rules
 go by executable name and window class, so a copy is as good as the real thing.
