@@ -99,31 +99,29 @@ std::string TWinList::Title(HWND window) {
     return WindowTitle(window);
 }
 
-// Most top-level windows are hidden ones nobody sees (message and IME windows): visibility is
-// asked first, the program's name only of what is on the screen.
+// Each question about another program's window is a round trip to the system: the program is
+// asked first, once per process, so that only the windows of the programs wanted cost more.
 std::vector<TWindowEntry>
 TWinList::VisibleWindowsOf(int maxWindows, const std::function<bool(std::string_view)>& ofProgram) {
     std::vector<TWindowEntry> found;
-    std::map<DWORD, std::string> names;
+    std::map<DWORD, bool> wanted;
     std::vector<HWND> windows = TopLevelWindows();
     if (static_cast<int>(windows.size()) > maxWindows)
         windows.resize(static_cast<size_t>(maxWindows));
     const DWORD ownProcess = GetCurrentProcessId();
     for (HWND window : windows) {
-        if (!IsWindowVisible(window))
-            continue;
         const DWORD processId = WindowProcessId(reinterpret_cast<WindowHandle>(window));
         if (processId == 0 || processId == ownProcess)
             continue;
-        auto name = names.find(processId);
-        if (name == names.end())
-            name = names.emplace(processId, processNames_.ExeName(processId)).first;
-        if (!ofProgram(name->second))
+        auto known = wanted.find(processId);
+        if (known == wanted.end())
+            known = wanted.emplace(processId, ofProgram(processNames_.ExeName(processId))).first;
+        if (!known->second || !IsWindowVisible(window))
             continue;
         TWindowEntry entry;
         entry.handle = reinterpret_cast<WindowHandle>(window);
         entry.className = WindowClass(window);
-        entry.exeName = name->second;
+        entry.exeName = processNames_.ExeName(processId);
         entry.title = WindowTitle(window);
         found.push_back(std::move(entry));
     }
