@@ -12,6 +12,9 @@
 //   testwin --hotkey VK [--ctrl]
 //       shows the window "hotkey-target", registers VK (Ctrl when asked) through TSysHotKey,
 //       prints "READY" and "HOTKEY <index>" per press; ends on closing the window or after 60 s.
+//   A window of --window posted kPopUpMessage (WM_APP + 1) opens a shown, unowned pop-up
+//   without caption (class GlimraTestPopUp, WS_POPUP | WS_BORDER), as a messenger opens its
+//   new-message note, and prints "POPUP 0x<hex>".
 //   testwin (no arguments)
 //       one window of class TestwinStarted titled with the executable's file name.
 //   testwin --delete-missing
@@ -63,10 +66,34 @@ struct TWindowRequest {
 };
 
 int liveWindows = 0;
+constexpr UINT kPopUpMessage = WM_APP + 1;
+constexpr wchar_t kPopUpClass[] = L"GlimraTestPopUp";
+
+void OpenPopUp() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = &DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_INFOBK + 1);
+    wc.lpszClassName = kPopUpClass;
+    RegisterClassExW(&wc); // fails harmlessly from the second pop-up on
+    HWND popUp = CreateWindowExW(0, kPopUpClass, L"", WS_POPUP | WS_BORDER, 600, 400, 240, 90,
+                                 nullptr, nullptr, wc.hInstance, nullptr);
+    if (!popUp) {
+        PrintLine("FAILED popup");
+        return;
+    }
+    ShowWindow(popUp, SW_SHOWNOACTIVATE);
+    PrintLine("POPUP " + HwndText(popUp));
+}
 
 LRESULT CALLBACK CountingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY && --liveWindows <= 0)
         PostQuitMessage(0);
+    if (message == kPopUpMessage) {
+        OpenPopUp();
+        return 0;
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 

@@ -50,6 +50,33 @@ bool PassesUserListGuards(std::string_view title) {
     return title != "ActiveMovie Window" && title.find("MCI") == std::string_view::npos;
 }
 
+// A row whose condition is on the class can be settled without the title.
+bool RowMayMatch(const TCatalogueRow& row, const TWindowEntry& entry, std::string_view foldedExe) {
+    return foldedExe == row.exeName &&
+           (row.condition != C::kClassIs || entry.className == row.text);
+}
+
+bool AnyRowMayMatch(std::span<const TCatalogueRow> rows, const TWindowEntry& entry,
+                    std::string_view foldedExe) {
+    for (const TCatalogueRow& row : rows)
+        if (RowMayMatch(row, entry, foldedExe))
+            return true;
+    return false;
+}
+
+// Taking these down would leave the user without a desktop or taskbar, whatever program the
+// user named (explorer.exe holds them).
+bool IsShellWindowClass(std::string_view className) {
+    return className == "Progman" || className == "WorkerW" || className == "Shell_TrayWnd" ||
+           className == "Shell_SecondaryTrayWnd";
+}
+
+// Every program has these input-method windows, and they never come on the screen: following
+// them would only cost a look at each check.
+bool IsInputMethodClass(std::string_view className) {
+    return className == "IME" || className == "MSCTFIME UI";
+}
+
 } // namespace
 
 std::span<const TCatalogueRow> MessengerChatRows() {
@@ -110,11 +137,54 @@ bool IsTarget(const TEngineOptions& options, const TWindowEntry& entry, TDirecti
         return true;
     if (options.Check_explorer && AnyRowMatches(kBrowser, entry, exe))
         return true;
-    if (options.Check_exename && IsListedProgram(options.ProgramList, exe) &&
-        PassesUserListGuards(entry.title))
+    if (IsProgramRuleExe(options, exe) && PassesUserListGuards(entry.title))
         return true;
     return options.Check_title && HasListedTitleWord(options.TitleList, entry.title) &&
            PassesUserListGuards(entry.title);
+}
+
+bool IsProgramRuleExe(const TEngineOptions& options, std::string_view foldedExe) {
+    return options.Check_exename && !foldedExe.empty() &&
+           IsListedProgram(options.ProgramList, foldedExe);
+}
+
+bool HasProgramRules(const TEngineOptions& options) {
+    return options.Check_exename && !options.ProgramList.empty();
+}
+
+bool IsProgramRuleWindow(const TEngineOptions& options, const TWindowEntry& entry) {
+    return IsProgramRuleExe(options, FoldAscii(entry.exeName)) &&
+           PassesUserListGuards(entry.title) && !IsShellWindowClass(entry.className);
+}
+
+bool TitleWordsInForce(const TEngineOptions& options) {
+    if (!options.Check_title)
+        return false;
+    for (const std::string& word : options.TitleList)
+        if (!word.empty())
+            return true;
+    return false;
+}
+
+bool AnyRuleInForce(const TEngineOptions& options) {
+    return options.Check_Messenger || options.Check_Player || options.Check_explorer ||
+           HasProgramRules(options) || TitleWordsInForce(options);
+}
+
+bool MayBecomeTarget(const TEngineOptions& options, const TWindowEntry& entry) {
+    const std::string exe = FoldAscii(entry.exeName);
+    if (options.Check_Messenger) {
+        if (AnyRowMayMatch(kMessengerChat, entry, exe))
+            return true;
+        if (options.RadioChatWindow && AnyRowMayMatch(kMessengerMain, entry, exe))
+            return true;
+    }
+    if (options.Check_Player && AnyRowMayMatch(kPlayers, entry, exe))
+        return true;
+    if (options.Check_explorer && AnyRowMayMatch(kBrowser, entry, exe))
+        return true;
+    return IsProgramRuleExe(options, exe) && !IsShellWindowClass(entry.className) &&
+           !IsInputMethodClass(entry.className);
 }
 
 bool IsOwnWindow(const TEngineOptions& options, const TWindowEntry& entry) {

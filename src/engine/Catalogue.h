@@ -36,9 +36,25 @@ bool IsListedProgram(const std::vector<std::string>& programs, std::string_view 
 bool HasListedTitleWord(const std::vector<std::string>& words, std::string_view title);
 
 bool IsTarget(const TEngineOptions& options, const TWindowEntry& entry, TDirection direction);
+
+// A program rule takes every visible top-level window of its program, not only the listed
+// ones. The one place that says which executables (folded) such a rule names.
+bool IsProgramRuleExe(const TEngineOptions& options, std::string_view foldedExe);
+bool HasProgramRules(const TEngineOptions& options);
+// A visible window of a program-rule program that the rule takes: anything but the system's
+// video windows and the shell's desktop and taskbar.
+bool IsProgramRuleWindow(const TEngineOptions& options, const TWindowEntry& entry);
+
+// Whether any rule in force may make a window a target while the targets are hidden.
+bool AnyRuleInForce(const TEngineOptions& options);
+bool TitleWordsInForce(const TEngineOptions& options);
+// Whether a rule in force may take this window, by what never changes for it (its class and
+// program), so it is worth following while hidden; the title is not looked at. Title words are
+// not counted: they may come to any window.
+bool MayBecomeTarget(const TEngineOptions& options, const TWindowEntry& entry);
 // The program's own windows; they are no targets, the pass acts on them separately.
 bool IsOwnWindow(const TEngineOptions& options, const TWindowEntry& entry);
-// MSN and NateOn chat windows: the two rows the new-window watcher keeps hidden.
+// MSN and NateOn chat windows: the two rows whose windows come back last.
 bool IsWatchedChatWindow(const TWindowEntry& entry);
 
 } // namespace glimra

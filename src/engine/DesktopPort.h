@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/DesktopTypes.h"
@@ -34,6 +35,13 @@ public:
     // Whether the window is on the screen now (as its program or an earlier command left it; a
     // command still queued for it has not counted yet).
     virtual bool IsVisible(WindowHandle handle) const = 0;
+    // The visible top-level windows of other programs whose executable name `ofProgram` takes,
+    // listed or not (pop-ups without a caption, owned and tool windows too), with class,
+    // executable and title, in Z order from the top. Looks at no more than
+    // kMaxTopLevelWindows windows, and asks each program for its name once.
+    static constexpr int kMaxTopLevelWindows = 4096;
+    virtual std::vector<TWindowEntry>
+    VisibleWindowsOf(const std::function<bool(std::string_view exeName)>& ofProgram) = 0;
     // Puts the window in front of the others without activating it; queued like ShowWindow.
     virtual void RaiseWindow(WindowHandle handle) = 0;
     // Nothing when the system cannot tell where the pointer is.
@@ -58,10 +66,13 @@ public:
     // kinds of event (Wine: creations only) the others never come. An event may name a window
     // that is gone since.
     virtual void Listen(TListener listener) = 0;
-    // Every top-level window with its class and executable; no titles.
+    // Every top-level window of other programs with its class and executable, no titles; at
+    // most TDesktopPort::kMaxTopLevelWindows of them.
     virtual std::vector<TWindowEntry> TopLevelWindows() = 0;
     // Class and executable of one window, no title; an empty class when it is gone.
     virtual TWindowEntry Identify(WindowHandle handle) = 0;
+    // The title the system keeps for the window; empty when it is gone.
+    virtual std::string Title(WindowHandle handle) = 0;
     virtual TWindowState State(WindowHandle handle) = 0;
     // Whether the window list would take the window as it is now (title, owner, style).
     virtual bool IsListed(WindowHandle handle) = 0;

@@ -1,5 +1,6 @@
 #include "engine/HideShow.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
@@ -37,18 +38,6 @@ bool IsThreeStepPlayer(std::string_view foldedExe) {
            foldedExe == "ddokddoki.exe" || foldedExe == "alsee.exe";
 }
 
-// False for a window that is left alone.
-bool HideTarget(const TWindowEntry& entry, TDesktopPort& desktop) {
-    if (ExcludedFromHiding(entry.title))
-        return false;
-    if (IsThreeStepPlayer(FoldAscii(entry.exeName))) {
-        desktop.ShowWindow(entry.handle, TShowCommand::kHide);
-        desktop.ShowWindow(entry.handle, TShowCommand::kMinimize);
-    }
-    desktop.ShowWindow(entry.handle, TShowCommand::kHide);
-    return true;
-}
-
 // Messenger chat windows come back after everything else, so they end up in front.
 void ShowTarget(const TWindowEntry& entry, const TEngineOptions& options, TDesktopPort& desktop,
                 std::vector<WindowHandle>& deferredShow) {
@@ -71,18 +60,51 @@ void ShowDeferred(const std::vector<WindowHandle>& deferredShow, TDesktopPort& d
     }
 }
 
+bool IsAmong(const std::vector<WindowHandle>& handles, WindowHandle handle) {
+    return std::find(handles.begin(), handles.end(), handle) != handles.end();
+}
+
+// A program rule's pop-ups, owned and tool windows are not in the list: a messenger's
+// new-message pop-up must go down with its main window.
+void HideUnlistedOfProgramRules(const TEngineOptions& options, TDesktopPort& desktop,
+                                const std::vector<WindowHandle>& listed,
+                                std::vector<WindowHandle>& hidden) {
+    if (!HasProgramRules(options))
+        return;
+    const auto ofProgramRule = [&](std::string_view exeName) {
+        return IsProgramRuleExe(options, FoldAscii(exeName));
+    };
+    for (const TWindowEntry& entry : desktop.VisibleWindowsOf(ofProgramRule))
+        if (!IsAmong(listed, entry.handle) && IsProgramRuleWindow(options, entry) &&
+            HideTarget(entry, desktop))
+            hidden.push_back(entry.handle);
+}
+
 } // namespace
+
+bool HideTarget(const TWindowEntry& entry, TDesktopPort& desktop) {
+    if (ExcludedFromHiding(entry.title))
+        return false;
+    if (IsThreeStepPlayer(FoldAscii(entry.exeName))) {
+        desktop.ShowWindow(entry.handle, TShowCommand::kHide);
+        desktop.ShowWindow(entry.handle, TShowCommand::kMinimize);
+    }
+    desktop.ShowWindow(entry.handle, TShowCommand::kHide);
+    return true;
+}
 
 std::vector<WindowHandle> HideShowTargets(bool show, const TEngineOptions& options,
                                           TDesktopPort& desktop, TShellHostPort& shellHost) {
     std::vector<WindowHandle> deferredShow;
     std::vector<WindowHandle> hidden;
+    std::vector<WindowHandle> listed;
     desktop.Refresh();
     const int count = desktop.Count();
     const TDirection direction = show ? TDirection::kShowing : TDirection::kHiding;
     for (int i = 0; i < count; ++i) {
         // A copy: taking the program's windows down below may run code that refreshes the list.
         const TWindowEntry entry = desktop.Entry(i);
+        listed.push_back(entry.handle);
         const bool target = IsTarget(options, entry, direction);
         if (IsOwnWindow(options, entry)) {
             shellHost.SetTrayIconActive(show);
@@ -101,6 +123,8 @@ std::vector<WindowHandle> HideShowTargets(bool show, const TEngineOptions& optio
         if (HideTarget(entry, desktop) && wasVisible)
             hidden.push_back(entry.handle);
     }
+    if (!show)
+        HideUnlistedOfProgramRules(options, desktop, listed, hidden);
     ShowDeferred(deferredShow, desktop);
     return hidden;
 }

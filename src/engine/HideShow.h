@@ -15,6 +15,9 @@ namespace glimra {
 std::vector<WindowHandle> HideShowTargets(bool show, const TEngineOptions& options,
                                           TDesktopPort& desktop, TShellHostPort& shellHost);
 
+// Takes one target down as the hiding pass does; false for a window that is left alone.
+bool HideTarget(const TWindowEntry& entry, TDesktopPort& desktop);
+
 // The showing pass over only the listed windows that `among` picks: of those it shows exactly
 // what a showing pass would show, in the same way and order, and leaves the program's own
 // windows alone.

@@ -1,6 +1,6 @@
 #pragma once
 // The two watchers: the mouse corner, a second trigger besides the hotkey, and the new-window
-// watcher that keeps MSN and NateOn chat windows down while the targets are hidden.
+// watcher that keeps the targets down while they are hidden.
 #include <vector>
 
 #include "engine/DesktopPort.h"
@@ -28,12 +28,13 @@ private:
     TPoint LastMousePos_{-1, -1};
 };
 
-// Keeps MSN and NateOn chat windows down while the targets are hidden. Window events drive it:
-// the chat windows present at the hide and every one created since are known by handle, and
-// each is hidden the moment an event reports it (its creation, its showing, its new title).
-// Where the system reports only creations (Wine), a periodic check of the known chat windows
-// alone, one style read each, catches the rest: a chat window its messenger shows again, or
-// one that gains its title late.
+// Keeps every window that a rule in force makes a target down while the targets are hidden.
+// Window events drive it: the windows that a rule may take (by their class and program) present
+// at the hide and every one created since are known by handle, and each is looked at the
+// moment an event reports it (its creation, its showing, its new title). Where the system
+// reports only creations (Wine), a periodic check of the known windows alone, one style read
+// each while they stay hidden, catches the rest: a window its program shows again, a pop-up
+// shown after its creation, or one that gains its title late.
 class TNewWindowWatcher {
 public:
     TNewWindowWatcher(const TEngineOptions& options, TDesktopPort& desktop, TTrigger& trigger,
@@ -45,20 +46,22 @@ public:
     // NewWinDetectTimerTimer: the periodic check.
     void Tick();
     // The trigger toggled, or the options changed. The watcher has work only while the targets
-    // are hidden and Check_Messenger is on; otherwise no event is reported and its timer sleeps.
-    // The timer sleeps, too, while no chat window is known.
+    // are hidden and some rule is in force; otherwise no event is reported and its timer sleeps.
+    // The timer sleeps, too, while no window is known.
     void TriggerToggled();
     void OptionsChanged();
     void WindowEvent(TWindowEvent event, WindowHandle handle);
 
-    // A visible chat window is hidden again on each of this many checks in a row; after that,
-    // its program is taken to be busy with the hides already given, and one more follows only
+    // A visible target is hidden again on each of this many checks in a row; after that, its
+    // program is taken to be busy with the hides already given, and one more follows only
     // every kSlowRetryChecks checks until it catches up.
     static constexpr int kQuickRetries = 3;
     static constexpr int kSlowRetryChecks = 20;
+    // Windows followed at once; more are looked at when their events come, not at the checks.
+    static constexpr size_t kMaxKnownWindows = 1024;
 
 private:
-    struct TKnownChat {
+    struct TKnownWindow {
         WindowHandle handle;
         int checksSeenVisible = 0;
     };
@@ -67,14 +70,20 @@ private:
     void FollowWithTimer();
     void StartListening();
     void StopListening();
+    void LearnDesktop();
     void Learn(WindowHandle handle);
+    void Know(WindowHandle handle);
     void Forget(WindowHandle handle);
-    TKnownChat* Known(WindowHandle handle);
+    TKnownWindow* Known(WindowHandle handle);
     // False when the window is gone.
-    bool CheckOnTick(TKnownChat& chat);
-    void CheckOnEvent(const TKnownChat& chat, TWindowEvent event);
-    // Hides the chat window and has the trigger note it with what its hide took down.
-    void HideChat(WindowHandle handle);
+    bool CheckOnTick(TKnownWindow& known);
+    void CheckOnEvent(WindowHandle handle, TWindowEvent event);
+    // The window as it is now, with its title; whether a rule in force takes it.
+    bool IsTargetNow(const TWindowEntry& entry);
+    TWindowEntry Describe(WindowHandle handle);
+    // Hides the window as the pass does and has the trigger note it with what its hide took
+    // down.
+    void HideWindow(const TWindowEntry& entry);
 
     const TEngineOptions& options_;
     TDesktopPort& desktop_;
@@ -83,7 +92,7 @@ private:
     TWindowWatchPort& windows_;
     bool listening_ = false;
     bool timerOn_ = false;
-    std::vector<TKnownChat> known_;
+    std::vector<TKnownWindow> known_;
 };
 
 } // namespace glimra

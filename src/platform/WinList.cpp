@@ -1,5 +1,6 @@
 #include "platform/WinList.h"
 
+#include <map>
 #include <string>
 
 #include "common/win/WideText.h"
@@ -92,6 +93,59 @@ void TWinList::Refresh() {
     }
     entries_ = std::move(entries);
     processNames_.KeepOnly(processIds);
+}
+
+std::string TWinList::Title(HWND window) {
+    return WindowTitle(window);
+}
+
+// Each question about another program's window is a round trip to the system: the program is
+// asked first, once per process, so that only the windows of the programs wanted cost more.
+std::vector<TWindowEntry>
+TWinList::VisibleWindowsOf(int maxWindows, const std::function<bool(std::string_view)>& ofProgram) {
+    std::vector<TWindowEntry> found;
+    std::map<DWORD, bool> wanted;
+    std::vector<HWND> windows = TopLevelWindows();
+    if (static_cast<int>(windows.size()) > maxWindows)
+        windows.resize(static_cast<size_t>(maxWindows));
+    const DWORD ownProcess = GetCurrentProcessId();
+    for (HWND window : windows) {
+        const DWORD processId = WindowProcessId(reinterpret_cast<WindowHandle>(window));
+        if (processId == 0 || processId == ownProcess)
+            continue;
+        auto known = wanted.find(processId);
+        if (known == wanted.end())
+            known = wanted.emplace(processId, ofProgram(processNames_.ExeName(processId))).first;
+        if (!known->second || !IsWindowVisible(window))
+            continue;
+        TWindowEntry entry;
+        entry.handle = reinterpret_cast<WindowHandle>(window);
+        entry.className = WindowClass(window);
+        entry.exeName = processNames_.ExeName(processId);
+        entry.title = WindowTitle(window);
+        found.push_back(std::move(entry));
+    }
+    return found;
+}
+
+std::vector<TWindowEntry> TWinList::OthersWindows(int maxWindows) {
+    std::vector<TWindowEntry> entries;
+    std::vector<HWND> windows = TopLevelWindows();
+    if (static_cast<int>(windows.size()) > maxWindows)
+        windows.resize(static_cast<size_t>(maxWindows));
+    entries.reserve(windows.size());
+    const DWORD ownProcess = GetCurrentProcessId();
+    for (HWND window : windows) {
+        const DWORD processId = WindowProcessId(reinterpret_cast<WindowHandle>(window));
+        if (processId == 0 || processId == ownProcess)
+            continue;
+        TWindowEntry entry;
+        entry.handle = reinterpret_cast<WindowHandle>(window);
+        entry.className = WindowClass(window);
+        entry.exeName = processNames_.ExeName(processId);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
 }
 
 TWindowEntry TWinList::Identify(HWND window) {

@@ -4,6 +4,9 @@
 // holds about a window; none sends the window a message, so a program that has stopped
 // answering cannot hold the list up.
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 #include <windows.h>
 
@@ -36,6 +39,15 @@ public:
 
     // The class and executable name of any window, no title; an empty class when it is gone.
     TWindowEntry Identify(HWND window);
+    std::string Title(HWND window);
+
+    // Of the first maxWindows top-level windows, the visible ones of other processes whose
+    // executable name ofProgram takes, with class and title, in Z order from the top. Each
+    // process is asked for its name once.
+    std::vector<TWindowEntry>
+    VisibleWindowsOf(int maxWindows, const std::function<bool(std::string_view)>& ofProgram);
+    // The first maxWindows top-level windows of other processes, with class and executable.
+    std::vector<TWindowEntry> OthersWindows(int maxWindows);
 
 private:
     std::vector<TWindowEntry> entries_;

@@ -1,5 +1,5 @@
 """The hide/show engine from the outside: windows of other programs hidden and shown again by the
-hotkey, by the mouse corner, and kept hidden by the chat-window watcher.
+hotkey, by the mouse corner, and kept hidden by the new-window watcher.
 
 The other programs are copies of testwin named like the programs the rules look for; the rules
 go by executable name and window class, so a copy is as good as the real thing.
@@ -137,11 +137,11 @@ class WatcherTest(EngineTest):
         self.press_hotkey()
         self.wait_options_saved()
 
-        # The watcher covers the two chat windows only; players and others wait for the next hide.
+        # The watcher takes what the rules in force take; other programs are left alone.
         cases = [
             ("nateon chat", "nateonmain.exe", "#32770", "nateon-late", False),
             ("messenger chat", "msnmsgr.exe", "IMWindowClass", "msn-late", False),
-            ("video player", "kmplayer.exe", "KMPlayerWnd", "player-late", True),
+            ("video player", "kmplayer.exe", "KMPlayerWnd", "player-late", False),
             ("other program", "memo.exe", "Notepad", "memo-late", True),
         ]
         for i, (name, exe, cls, title, stays_visible) in enumerate(cases):

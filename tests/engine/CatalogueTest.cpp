@@ -115,5 +115,50 @@ TEST(Catalogue, OwnWindowAndWatchedChatWindows) {
     EXPECT_FALSE(IsWatchedChatWindow({1, "C", "buddybuddy.exe", "대화하기"}));
 }
 
+// What the watcher follows while hidden is settled by program and class alone: a row with a
+// condition on the title may match later, a class row never will with another class.
+TEST(Catalogue, WindowsThatMayBecomeTargets) {
+    TEngineOptions all = Defaults();
+    all.Check_exename = all.Check_title = true;
+    all.ProgramList = {"KakaoTalk.exe", "explorer.exe"};
+    all.TitleList = {"보고서"};
+    TEngineOptions withMain = all;
+    withMain.RadioChatWindow = true;
+    TEngineOptions listOff = all;
+    listOff.Check_exename = false;
+    struct TFollowCase {
+        const char* what;
+        TEngineOptions options;
+        TWindowEntry entry; // no title
+        bool follows;
+    };
+    // clang-format off
+    const std::vector<TFollowCase> cases = {
+        {"chat class", all, {1, "IMWindowClass", "MSNMSGR.exe", ""}, true},
+        {"other class of a chat row", all, {1, "Other", "msnmsgr.exe", ""}, false},
+        {"main window rows when they apply", withMain, {1, "Other", "msnmsgr.exe", ""}, true},
+        {"title row", all, {1, "Any", "buddybuddy.exe", ""}, true},
+        {"player row without condition", all, {1, "Any", "gom.exe", ""}, true},
+        {"player row of a class", all, {1, "Other", "player.exe", ""}, false},
+        {"browser class", all, {1, "IEFrame", "iexplore.exe", ""}, true},
+        {"listed program, folded", all, {1, "EVA_Window", "kakaotalk.EXE", ""}, true},
+        {"listed program, list off", listOff, {1, "EVA_Window", "kakaotalk.exe", ""}, false},
+        {"listed shell's taskbar", all, {1, "Shell_TrayWnd", "explorer.exe", ""}, false},
+        {"listed shell's folder window", all, {1, "CabinetWClass", "explorer.exe", ""}, true},
+        {"listed program's input-method window", all, {1, "IME", "kakaotalk.exe", ""}, false},
+        {"title words alone follow nothing", all, {1, "Notepad", "notepad.exe", ""}, false},
+        {"no executable name", all, {1, "EVA_Window", "", ""}, false},
+    };
+    // clang-format on
+    for (const TFollowCase& c : cases)
+        EXPECT_EQ(MayBecomeTarget(c.options, c.entry), c.follows) << c.what;
+    EXPECT_FALSE(AnyRuleInForce(TEngineOptions{}));
+    TEngineOptions emptyLists;
+    emptyLists.Check_exename = emptyLists.Check_title = true;
+    emptyLists.TitleList = {""};
+    EXPECT_FALSE(AnyRuleInForce(emptyLists));
+    EXPECT_TRUE(AnyRuleInForce(Only(&TEngineOptions::Check_Player)));
+}
+
 } // namespace
 } // namespace glimra

@@ -47,6 +47,19 @@ public:
     const TWindowEntry& Entry(int index) const override {
         return listed_.at(static_cast<size_t>(index));
     }
+    // Top-level windows the list leaves out (pop-ups without a caption, owned windows).
+    std::vector<TWindowEntry> unlisted;
+    int visibleLooks = 0;
+    std::vector<TWindowEntry>
+    VisibleWindowsOf(const std::function<bool(std::string_view)>& ofProgram) override {
+        ++visibleLooks;
+        std::vector<TWindowEntry> found;
+        for (const auto* group : {&windows, &unlisted})
+            for (const TWindowEntry& entry : *group)
+                if (!offScreen.contains(entry.handle) && ofProgram(entry.exeName))
+                    found.push_back(entry);
+        return found;
+    }
     // A window command that fails the way an error in a handler would.
     bool failCommands = false;
     void ShowWindow(WindowHandle handle, TShowCommand command) override {
@@ -113,6 +126,10 @@ public:
         if (found == windows.end())
             return {handle, "", "", ""};
         return {handle, found->second.entry.className, found->second.entry.exeName, ""};
+    }
+    std::string Title(WindowHandle handle) override {
+        const auto found = windows.find(handle);
+        return found == windows.end() ? std::string() : found->second.entry.title;
     }
     TWindowState State(WindowHandle handle) override {
         ++stateReads;

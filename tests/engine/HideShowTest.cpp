@@ -110,6 +110,38 @@ TEST_F(HideShow, MainWindowsHiddenButNeverShown) {
     EXPECT_EQ(Pass(true), TEvents{});
 }
 
+// A program rule takes the windows the list leaves out as well, visible ones only; the built-in
+// tables keep to the list. The result is what went down from the screen.
+TEST_F(HideShow, ProgramRuleTakesEveryVisibleWindowOfItsProgram) {
+    options.Check_exename = true;
+    options.ProgramList = {"KakaoTalk.exe", "explorer.exe"};
+    desktop.windows = {Window(1, "kakaotalk.exe", "EVA_Main", "카카오톡"),
+                       Window(2, "msnmsgr.exe", "IMWindowClass", "철수")};
+    desktop.unlisted = {
+        Window(10, "KakaoTalk.exe", "EVA_Window", ""),          // a message pop-up, no caption
+        Window(11, "kakaotalk.exe", "EVA_Child", "영희"),       // an owned chat window
+        Window(12, "kakaotalk.exe", "V", "ActiveMovie Window"), // the video exclusions stay
+        Window(13, "kakaotalk.exe", "V", "MCI"),
+        Window(14, "kakaotalk.exe", "EVA_Tray", "tray"),    // its program keeps it hidden
+        Window(15, "msnmsgr.exe", "IMWindowClass", "영희"), // table A: listed windows only
+        Window(16, "notepad.exe", "Notepad", ""),
+        Window(17, "explorer.exe", "Shell_TrayWnd", ""), // never the taskbar or desktop
+        Window(18, "explorer.exe", "Progman", "Program Manager"),
+        Window(19, "explorer.exe", "CabinetWClass", "문서"),
+    };
+    desktop.offScreen = {14};
+    events.clear();
+    const std::vector<WindowHandle> hidden = HideShowTargets(false, options, desktop, shell);
+    EXPECT_EQ(events, (TEvents{"hide:1", "hide:2", "hide:10", "hide:11", "hide:19"}));
+    EXPECT_EQ(hidden, (std::vector<WindowHandle>{1, 2, 10, 11, 19}));
+    // The show goes by the list alone, and a program rule off looks at nothing more.
+    EXPECT_EQ(desktop.visibleLooks, 1);
+    Pass(true);
+    options.Check_exename = false;
+    EXPECT_EQ(Pass(false), (TEvents{"hide:2"}));
+    EXPECT_EQ(desktop.visibleLooks, 1);
+}
+
 TEST_F(HideShow, NoTargetsNoCommands) {
     desktop.windows = {Window(1, "notepad.exe", "Notepad", "메모장")};
     EXPECT_EQ(Pass(false), TEvents{});

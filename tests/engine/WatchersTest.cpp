@@ -138,8 +138,9 @@ TEST_F(Watchers, NewWindowWatcherListensOnlyWhileHiddenAndChecksTheChatWindowsIt
     watch.windows[4].listed = true;
     EXPECT_EQ(Check(), (TEvents{"hide:1", "hide:4"}));
 
-    // Three checks, each one look at every chat window known (1, 3, 4, 5) and at nothing else.
-    EXPECT_EQ(watch.stateReads, 12);
+    // Three checks, each one look at every window a rule may take (the chat windows 1 to 5) and
+    // at nothing else.
+    EXPECT_EQ(watch.stateReads, 15);
     EXPECT_EQ(Press(),
               (TEvents{"show:2", "show:1", "top:1", "show:3", "top:3", "listen-off", "watch-off"}));
 }
@@ -190,7 +191,7 @@ TEST_F(Watchers, NewWindowWatcherFollowsTheMessengerOptionWhileHidden) {
     options.Check_Messenger = true;
     newWindows.OptionsChanged();
     EXPECT_EQ(events, (TEvents{"listen-on", "watch-on"}));
-    EXPECT_EQ(Check(), (TEvents{"hide:1", "hide:3"}));
+    EXPECT_EQ(Check(), (TEvents{"hide:1", "hide:2", "hide:3"}));
     options.Check_Messenger = false;
     events.clear();
     newWindows.OptionsChanged();
@@ -199,9 +200,8 @@ TEST_F(Watchers, NewWindowWatcherFollowsTheMessengerOptionWhileHidden) {
     EXPECT_EQ(Press(), TEvents{});
 }
 
-TEST_F(Watchers, NewWindowWatcherTimerSleepsWhileNoChatWindowIsKnown) {
-    watch.windows.erase(1);
-    watch.windows.erase(3);
+TEST_F(Watchers, NewWindowWatcherTimerSleepsWhileNoWindowIsKnown) {
+    watch.windows.clear();
     EXPECT_EQ(Press(), (TEvents{"hide:1", "hide:2", "hide:3", "listen-on"}));
     watch.Add(Window(10, "msnmsgr.exe", "IMWindowClass", "새 대화"), false);
     EXPECT_EQ(Report(TWindowEvent::kCreated, 10), (TEvents{"hide:10", "watch-on"}));
@@ -222,7 +222,7 @@ TEST_F(Watchers, NewWindowWatcherStaysOnThroughFailures) {
     desktop.failCommands = true;
     EXPECT_THROW(Check(), std::runtime_error);
     desktop.failCommands = false;
-    EXPECT_EQ(Check(), (TEvents{"hide:1", "hide:3"}));
+    EXPECT_EQ(Check(), (TEvents{"hide:1", "hide:2", "hide:3"}));
 }
 
 // What the watcher takes down joins the record of the hide, so a restart after a killed run
@@ -246,6 +246,110 @@ TEST_F(Watchers, NewWindowWatcherHidesNothingOnceTheProgramIsEnding) {
     EXPECT_EQ(Report(TWindowEvent::kCreated, 10), TEvents{});
     EXPECT_EQ(Check(), (TEvents{"listen-off", "watch-off"}));
     EXPECT_EQ(MouseAt({0, 0}), (TEvents{"mouse-off", "mouse-on"}));
+}
+
+// Which windows the watcher takes while hidden, rule by rule, whatever brings them up: a creation,
+// a show by their program (known since the hide, kept hidden until then), or a new title.
+TEST_F(Watchers, NewWindowWatcherTakesWhatTheRulesInForceTake) {
+    options.Check_Player = options.Check_explorer = options.RadioChatWindow = true;
+    options.Check_exename = options.Check_title = true;
+    options.ProgramList = {"KakaoTalk.exe"};
+    options.TitleList = {"보고서"};
+    struct TCase {
+        const char* what;
+        TWindowEntry window;
+        bool listed;
+        bool taken;
+    };
+    // clang-format off
+    const std::vector<TCase> cases = {
+        {"program rule, pop-up without caption", Window(20, "kakaotalk.exe", "EVA_Window", ""), false, true},
+        {"program rule, owned or tool window", Window(21, "KAKAOTALK.EXE", "EVA_Child", "철수"), false, true},
+        {"program rule, listed window", Window(22, "kakaotalk.exe", "EVA_Main", "카카오톡"), true, true},
+        {"program rule, video window", Window(23, "kakaotalk.exe", "V", "ActiveMovie Window"), false, false},
+        {"program rule, MCI window", Window(24, "kakaotalk.exe", "V", "MCI clip"), true, false},
+        {"table A, its class", Window(25, "skype.exe", "TskMultiChatForm.UnicodeClass", "대화"), true, true},
+        {"table A, unlisted", Window(26, "msnmsgr.exe", "IMWindowClass", "철수"), false, false},
+        {"table A, another class", Window(27, "nateonmain.exe", "Other", "영희"), true, false},
+        {"table A, its title word", Window(28, "dame40.exe", "D", "대화 - 철수"), true, true},
+        {"table B, while hidden", Window(29, "nateonmain.exe", "Main", "NateOn"), true, true},
+        {"table C, any window", Window(30, "gom.exe", "Gom", "영화"), true, true},
+        {"table C, unlisted", Window(31, "gom.exe", "GomTip", "tip"), false, false},
+        {"table C, afreeca needs its class", Window(32, "player.exe", "Other", "x"), true, false},
+        {"table D", Window(33, "iexplore.exe", "IEFrame", "Naver"), true, true},
+        {"title word", Window(34, "hwp.exe", "HwpFrame", "주간 보고서.hwp"), true, true},
+        {"title word, unlisted", Window(35, "hwp.exe", "HwpTip", "보고서"), false, false},
+        {"no rule", Window(36, "notepad.exe", "Notepad", "메모"), true, false},
+    };
+    // clang-format on
+    constexpr WindowHandle kShownBase = 100, kRenamedBase = 200;
+    for (const TCase& c : cases) {
+        TWindowEntry shown = c.window, renamed = c.window;
+        shown.handle += kShownBase;
+        renamed.handle += kRenamedBase;
+        renamed.title.clear();
+        watch.Add(shown, false, c.listed);
+        watch.Add(renamed, true, false);
+    }
+    Press();
+    for (const TCase& c : cases) {
+        const WindowHandle created = c.window.handle;
+        const WindowHandle shown = created + kShownBase, renamed = created + kRenamedBase;
+        const auto taken = [&](WindowHandle h) {
+            return c.taken ? TEvents{"hide:" + std::to_string(h)} : TEvents{};
+        };
+        watch.Add(c.window, true, c.listed);
+        EXPECT_EQ(Report(TWindowEvent::kCreated, created), taken(created)) << c.what;
+        watch.windows[shown].visible = true;
+        EXPECT_EQ(Report(TWindowEvent::kShown, shown), taken(shown)) << c.what;
+        watch.windows[renamed].entry.title = c.window.title;
+        watch.windows[renamed].listed = c.listed;
+        EXPECT_EQ(Report(TWindowEvent::kRenamed, renamed), taken(renamed)) << c.what;
+    }
+}
+
+// Under Wine only creations are reported: what the rules may take is known from the hide or its
+// creation on, and the periodic check finds it on the screen. A program rule alone switches the
+// watcher on.
+TEST_F(Watchers, NewWindowWatcherChecksKnownWindowsWhereOnlyCreationsAreReported) {
+    options.Check_Messenger = false;
+    options.Check_exename = true;
+    options.ProgramList = {"kakaotalk.exe"};
+    TFakeHiddenRecord record{events};
+    trigger.SetHiddenRecord(&record);
+    desktop.processes = {{40, {4, 1}}, {41, {4, 1}}};
+    watch.Add(Window(40, "KakaoTalk.exe", "EVA_Main", "카카오톡"), false); // kept in the tray
+    EXPECT_EQ(Press(), (TEvents{"record:0", "listen-on", "watch-on"}));
+
+    // A pop-up created hidden and shown later: nothing at its creation, so that a window its
+    // program never shows never joins what the show brings back.
+    watch.Add(Window(41, "kakaotalk.exe", "EVA_Window", ""), false, false);
+    EXPECT_EQ(Report(TWindowEvent::kCreated, 41), TEvents{});
+    EXPECT_EQ(Check(), TEvents{});
+    watch.windows[41].visible = true;
+    EXPECT_EQ(Check(), (TEvents{"hide:41", "record:1"}));
+    watch.windows[41].visible = false;
+    // Its main window taken out of the tray by the program; the chat windows stay as they are.
+    watch.windows[40].visible = true;
+    EXPECT_EQ(Check(), (TEvents{"hide:40", "record:2"}));
+    watch.windows[40].visible = false;
+    EXPECT_EQ(Check(), TEvents{});
+    // The chat windows are none of this rule's: one look at the creation, then four checks of
+    // 40 and 41 alone.
+    EXPECT_EQ(watch.stateReads, 9);
+}
+
+// Options changed while hidden choose again which windows are followed.
+TEST_F(Watchers, NewWindowWatcherFollowsRulesSwitchedOnWhileHidden) {
+    watch.Add(Window(50, "discord.exe", "Chrome_WidgetWin_1", "Discord"), false);
+    Press();
+    watch.windows[1].visible = watch.windows[2].visible = watch.windows[3].visible = false;
+    watch.windows[50].visible = true;
+    EXPECT_EQ(Check(), TEvents{});
+    options.Check_exename = true;
+    options.ProgramList = {"Discord.exe"};
+    newWindows.OptionsChanged();
+    EXPECT_EQ(Check(), TEvents{"hide:50"});
 }
 
 } // namespace

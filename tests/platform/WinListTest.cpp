@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <windows.h>
@@ -166,6 +167,43 @@ TEST_F(WinListTest, EveryRefreshReadsTitlesAndTheListingRuleAfresh) {
             EXPECT_EQ(entry->title, c.titleAfter) << c.className;
         }
     }
+}
+
+// Beyond the list: every visible window of the programs asked for, owned and caption-less ones
+// too, with class and title; what the program keeps hidden is left out.
+TEST_F(WinListTest, VisibleWindowsOfAProgramIncludeWhatTheListLeavesOut) {
+    struct TCase {
+        const char* className;
+        std::vector<std::wstring> args;
+        bool found;
+    };
+    const TCase cases[] = {
+        {"GlimraTestTalkMain", {L"--title", L"메인"}, true},
+        {"GlimraTestTalkChat", {L"--title", L"대화", L"--owner-prev"}, true},
+        {"GlimraTestTalkNote", {L"--title", L"", L"--popup-nosysmenu"}, true},
+        {"GlimraTestTalkTray", {L"--title", L"tray", L"--hidden"}, false},
+    };
+    std::vector<std::wstring> args;
+    for (const TCase& c : cases) {
+        args.insert(args.end(), {L"--window", L"--class", Utf8ToWide(c.className)});
+        args.insert(args.end(), c.args.begin(), c.args.end());
+    }
+    TChildProcess& process = Start(args);
+    TWinList list;
+    const auto ofTestwin = [](std::string_view exe) { return exe == "testwin.exe"; };
+    const std::vector<TWindowEntry> found = list.VisibleWindowsOf(4096, ofTestwin);
+    for (const TCase& c : cases) {
+        const auto handle = reinterpret_cast<WindowHandle>(process.Window(c.className));
+        const auto entry = std::find_if(found.begin(), found.end(),
+                                        [&](const TWindowEntry& e) { return e.handle == handle; });
+        EXPECT_EQ(entry != found.end(), c.found) << c.className;
+        if (entry != found.end()) {
+            EXPECT_EQ(entry->className, c.className);
+            EXPECT_EQ(entry->exeName, "testwin.exe");
+            EXPECT_EQ(Utf8ToWide(entry->title), c.args[1]);
+        }
+    }
+    EXPECT_TRUE(list.VisibleWindowsOf(4096, [](std::string_view) { return false; }).empty());
 }
 
 TEST_F(WinListTest, CollectsAtMostTheLimitInOnePass) {

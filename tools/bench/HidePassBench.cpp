@@ -140,7 +140,11 @@ int Run(int rounds) {
     TWinList keptList;
     keptList.Refresh();
     TWinDesktop keptDesktop(keptList);
-    std::vector<double> engineCall, engineClear, floorClear, coldClear, listOnly;
+    std::vector<double> engineCall, engineClear, floorClear, coldClear, ruleClear, listOnly;
+    // A program on the list, running or not, has the pass look beyond the list as well.
+    TEngineOptions withProgramRule = options;
+    withProgramRule.Check_exename = true;
+    withProgramRule.ProgramList = {"kakaotalk.exe"};
     const std::function<void()> measurements[] = {
         [&] {
             const TTimes t =
@@ -166,6 +170,11 @@ int Run(int rounds) {
                                     HideShowTargets(false, options, desktop, shell);
                                 }).clear);
         },
+        [&] {
+            ruleClear.push_back(Measure(targets, [&] {
+                                    HideShowTargets(false, withProgramRule, keptDesktop, shell);
+                                }).clear);
+        },
     };
     constexpr int kKinds = static_cast<int>(std::size(measurements));
     showAll();
@@ -184,6 +193,8 @@ int Run(int rounds) {
     std::printf("(a) engine pass, list kept between passes:  %8.2f ms\n", a);
     std::printf("(b) floor, EnumWindows + ShowWindowAsync:   %8.2f ms\n", b);
     std::printf("(c) engine pass, first after the start:     %8.2f ms\n", c);
+    std::printf("(d) pass (a) with a program on the list:    %8.2f ms (ratio d/b: %.2f)\n",
+                Median(ruleClear), Median(ruleClear) / b);
     std::printf("    pass (a) returned after:                %8.2f ms\n", Median(engineCall));
     std::printf("    of which building the window list:      %8.2f ms\n", Median(listOnly));
     std::printf("ratio a/b: %.2f (goal <= %.1f: %s)   ratio c/b: %.2f\n", a / b, kGoal,

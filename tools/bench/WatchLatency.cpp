@@ -4,7 +4,9 @@
 //   again: from its program showing it again until it is hidden again (no event under Wine:
 //          the watcher's periodic check),
 // taking its own messages all the while, as a program does, so that the watcher's commands run.
-//   msnmsgr.exe rounds
+// With --popup, run as a copy named like a program on the program list, it opens pop-ups without
+// caption instead (WS_POPUP, no title), as a messenger opens its new-message note.
+//   msnmsgr.exe rounds [--popup]
 #include <windows.h>
 
 #include <algorithm>
@@ -59,25 +61,26 @@ void Print(const char* what, std::vector<double> times) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const bool popUp = argc > 2 && std::string(argv[2]) == "--popup";
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = &DefWindowProcW;
     wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"IMWindowClass";
+    wc.lpszClassName = popUp ? L"BenchPopUp" : L"IMWindowClass";
+    const DWORD style = popUp ? WS_POPUP | WS_BORDER : WS_OVERLAPPEDWINDOW;
     RegisterClassExW(&wc);
     std::vector<double> created, again, ownShow;
     for (int r = 0; r < rounds; ++r) {
-        const std::wstring title = L"latency chat " + std::to_wstring(r);
+        const std::wstring title = popUp ? L"" : L"latency chat " + std::to_wstring(r);
         const double start = Now();
-        HWND window =
-            CreateWindowExW(0, wc.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 100 + 10 * r,
-                            100, 300, 200, nullptr, nullptr, wc.hInstance, nullptr);
-        ShowWindow(window, SW_SHOWNORMAL);
+        HWND window = CreateWindowExW(0, wc.lpszClassName, title.c_str(), style, 100 + 10 * r, 100,
+                                      300, 200, nullptr, nullptr, wc.hInstance, nullptr);
+        ShowWindow(window, popUp ? SW_SHOWNOACTIVATE : SW_SHOWNORMAL);
         ownShow.push_back(Now() - start);
         created.push_back(UntilHidden(window, start));
         Settle(150);
         const double shown = Now();
-        ShowWindow(window, SW_SHOWNORMAL);
+        ShowWindow(window, popUp ? SW_SHOWNOACTIVATE : SW_SHOWNORMAL);
         again.push_back(UntilHidden(window, shown));
         DestroyWindow(window);
         Settle(100);

@@ -38,8 +38,23 @@ rm -rf "$work" && mkdir -p "$work/data" "$work/apps" "$work/latency"
 cp "$bin/Ostrel.exe" "$bin/TrayFloor.exe" "$work/"
 # No usage ping: a benchmark measures the program, not the network.
 printf '[update]\r\nCounterHost=\r\n' >"$work/Config.ini"
-for name in msnmsgr nateonmain benchfocus; do cp "$bin/testwin.exe" "$work/apps/$name.exe"; done
+for name in msnmsgr nateonmain benchfocus benchtalk; do cp "$bin/testwin.exe" "$work/apps/$name.exe"; done
 cp "$bin/WatchLatency.exe" "$work/latency/msnmsgr.exe"
+cp "$bin/WatchLatency.exe" "$work/latency/benchtalk.exe"
+# benchtalk.exe on the program list: a listed program known while hidden, and the maker of the
+# pop-ups whose hide is timed.
+printf '[option]\r\nCheck_exename=1\r\n' >"$work/data/Ostrel060216.ini"
+python3 - "$work/data/Ostrel060216.dat" benchtalk.exe <<'PY'
+import struct, sys
+names = [n.encode("ascii") for n in sys.argv[2:]]
+short = lambda b: bytes([len(b)]) + b
+block = b"".join(struct.pack("<iiiii", 4, -1, -1, 0, 0) + short(n) for n in names)
+block = struct.pack("<ii", 8 + len(block), len(names)) + block
+stream = (b"TPF0" + short(b"TListView") + short(b"ProgramListView") + short(b"Items.Data") +
+          b"\x0a" + struct.pack("<i", len(block)) + block + b"\x00\x00")
+open(sys.argv[1], "wb").write(b"\xff" + struct.pack("<H", 10) + b"TLISTVIEW\x00" +
+                              struct.pack("<H", 0x1030) + struct.pack("<i", len(stream)) + stream)
+PY
 export GLIMRA_DATA_DIR
 GLIMRA_DATA_DIR="$(winepath -w "$work/data")"
 
@@ -59,6 +74,7 @@ wine "$work/apps/msnmsgr.exe" --window --class IMWindowClass --title "chat 1" \
   --window --class IMWindowClass --title "chat 2" >/dev/null & pids+=($!)
 wine "$work/apps/nateonmain.exe" --window --class '#32770' --title "chat 3" >/dev/null & pids+=($!)
 wine "$work/apps/benchfocus.exe" --window --class BenchFocus --title "focus" >/dev/null & pids+=($!)
+wine "$work/apps/benchtalk.exe" --window --class BenchTalk --title "talk" >/dev/null & pids+=($!)
 wine "$work/Ostrel.exe" & pids+=($!)
 sleep 4
 program_pids=$(pgrep -x "Ostrel.exe")
@@ -94,11 +110,11 @@ press_f8() {
   sleep 2
 }
 
-echo "== CPU time while idle (user + system from /proc; 3 chat windows open)"
+echo "== CPU time while idle (user + system from /proc; 3 chat windows and a listed program open)"
 measure "shown" 10
 press_f8
-visible=$( (xdotool search --onlyvisible --name '^chat [123]$' || true) | wc -l)
-echo "chat windows still visible after F8: $visible"
+visible=$( (xdotool search --onlyvisible --name '^(chat [123]|talk)$' || true) | wc -l)
+echo "chat and listed windows still visible after F8: $visible"
 hidden=$(measure "hidden" 60)
 echo "$hidden"
 echo "== memory"
@@ -106,7 +122,14 @@ echo "== memory"
 memory "Ostrel (hidden)" $(echo $program_pids | cut -d' ' -f1)
 echo "== new-window watcher while hidden: MSN chat windows of another program"
 wine "$work/latency/msnmsgr.exe" 10
+echo "== new-window watcher while hidden: pop-ups without caption of a listed program"
+popup=$(wine "$work/latency/benchtalk.exe" 10 --popup)
+echo "$popup"
 press_f8
+# The floor of a pop-up's hide is its own program's CreateWindow and ShowWindow.
+echo "$popup" | awk '/^new:/ { m = $3; x = $6 } /own CreateWindow/ { f = $(NF - 6) }
+  END { printf "goal: a listed program'"'"'s pop-up down <= 100 ms after its creation: %s (median %.1f ms, max %.1f ms; floor: its own CreateWindow and ShowWindow %.1f ms)\n",
+  (m != "" && m <= 100 ? "met" : "NOT met"), m, x, f }' 
 
 # The same measures on bare programs.
 wine "$bin/TrayFloor.exe" 8 & floor_launcher=$!
@@ -130,7 +153,7 @@ wait "$floor_launcher" || true
 program_share() { sed -E 's/.* program ([0-9.]+) %.*/\1/'; }
 awk -v o="$(echo "$hidden" | program_share)" -v f="$(echo "$timer_floor" | program_share)" \
   -v tick="$(awk -v hz="$hz" 'BEGIN { print 100 / (60 * hz) }')" 'BEGIN { if (f < tick) f = tick;
-  r = o / f; printf "goal: Ostrel hidden <= 1.5 x hooks + 80 ms timer: %s (%.2f %% against %.2f %%, %.2f x)\n",
+  r = o / f; printf "goal: Ostrel hidden (3 chat windows, a listed program) <= 1.5 x hooks + 80 ms timer: %s (%.2f %% against %.2f %%, %.2f x)\n",
   (r <= 1.5 ? "met" : "NOT met"), o, f, r }'
 kill "${pids[@]}" 2>/dev/null || true
 

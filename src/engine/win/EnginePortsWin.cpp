@@ -74,15 +74,17 @@ void TWinWindowWatch::Report(DWORD event, HWND window) {
         listener_(TWindowEvent::kRenamed, handle);
 }
 
+// Our own windows are none of the watcher's business, as the hooks skip their events.
 std::vector<TWindowEntry> TWinWindowWatch::TopLevelWindows() {
-    std::vector<TWindowEntry> entries;
-    for (HWND window : glimra::TopLevelWindows())
-        entries.push_back(list_.Identify(window));
-    return entries;
+    return list_.OthersWindows(TDesktopPort::kMaxTopLevelWindows);
 }
 
 TWindowEntry TWinWindowWatch::Identify(WindowHandle handle) {
     return list_.Identify(ToHwnd(handle));
+}
+
+std::string TWinWindowWatch::Title(WindowHandle handle) {
+    return list_.Title(ToHwnd(handle));
 }
 
 TWindowState TWinWindowWatch::State(WindowHandle handle) {

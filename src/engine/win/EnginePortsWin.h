@@ -23,6 +23,10 @@ public:
     bool IsVisible(WindowHandle handle) const override {
         return WindowVisibility(handle) == TWindowVisibility::kVisible;
     }
+    std::vector<TWindowEntry>
+    VisibleWindowsOf(const std::function<bool(std::string_view)>& ofProgram) override {
+        return list_.VisibleWindowsOf(kMaxTopLevelWindows, ofProgram);
+    }
     void RaiseWindow(WindowHandle handle) override;
     std::optional<TPoint> CursorPos() const override;
     std::optional<TProcessIdentity> WindowProcess(WindowHandle handle) const override;
@@ -41,6 +45,7 @@ public:
     void Listen(TListener listener) override;
     std::vector<TWindowEntry> TopLevelWindows() override;
     TWindowEntry Identify(WindowHandle handle) override;
+    std::string Title(WindowHandle handle) override;
     TWindowState State(WindowHandle handle) override;
     bool IsListed(WindowHandle handle) override;
 
