@@ -1,7 +1,8 @@
 #include "engine/HideShow.h"
 
-#include <array>
+#include <algorithm>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/Text.h"
@@ -18,16 +19,6 @@ bool Contains(std::string_view title, std::string_view word) {
 // eMule's hidden socket window must stay as it is, or the program misbehaves.
 bool ExcludedFromHiding(std::string_view title) {
     return Contains(title, "CAsyncSocket") && Contains(title, "eMule");
-}
-
-// Helper windows of players and sockets that were never meant to be seen.
-bool ExcludedFromShowing(std::string_view title) {
-    constexpr std::array<std::string_view, 5> kWords{"MCI", "Socket", "ActiveMovie", "AC3Filter",
-                                                     "afreeca multiview"};
-    for (std::string_view word : kWords)
-        if (Contains(title, word))
-            return true;
-    return false;
 }
 
 // These players come back on their own after a plain hide; a round through the minimized
@@ -49,73 +40,118 @@ bool HideTarget(const TWindowEntry& entry, TDesktopPort& desktop) {
     return true;
 }
 
-// Messenger chat windows come back after everything else, so they end up in front.
-void ShowTarget(const TWindowEntry& entry, const TEngineOptions& options, TDesktopPort& desktop,
-                std::vector<WindowHandle>& deferredShow) {
-    if (ExcludedFromShowing(entry.title))
-        return;
-    if (options.ShowStateRadio2)
-        desktop.ShowWindow(entry.handle, TShowCommand::kMinimize);
-    else if (IsWatchedChatWindow(entry))
-        deferredShow.push_back(entry.handle);
-    else
-        desktop.ShowWindow(entry.handle, TShowCommand::kShowNormal);
+// A plain show would give a maximized window its normal size, and would activate it: every
+// window so shown would jump to the front in whatever order its program got to the command.
+TShowCommand ShowCommandFor(const TTakenDown& window, const TWindowEntry& entry) {
+    if (window.look.state != TWindowShowState::kMaximized)
+        return TShowCommand::kShowNoActivate;
+    // The hide left such a player minimized: only an explicit maximize brings it back so.
+    if (IsThreeStepPlayer(FoldAscii(entry.exeName)))
+        return TShowCommand::kShowMaximized;
+    return TShowCommand::kShowInItsState;
 }
 
-// The shows above run in their programs' own time, so the order of commands alone cannot put
-// the chat windows in front: each is raised after its show.
-void ShowDeferred(const std::vector<WindowHandle>& deferredShow, TDesktopPort& desktop) {
-    for (WindowHandle handle : deferredShow) {
-        desktop.ShowWindow(handle, TShowCommand::kShowNormal);
-        desktop.RaiseWindow(handle);
+bool FrontFirst(const TTakenDown& a, const TTakenDown& b) {
+    const auto key = [](const TTakenDown& w) {
+        return w.look.stackRank == TWindowLook::kUnknownRank ? TWindowLook::kMaxRank + 1
+                                                             : w.look.stackRank;
+    };
+    return key(a) < key(b);
+}
+
+// Hidden windows keep their places in the stacking order, so shows that activate nothing
+// leave the order as it was; the chain mends what changed meanwhile. Each link goes to the
+// window's own program after its show, and never waits for it.
+void RestackBehindEachOther(const std::vector<TTakenDown>& frontFirst, TDesktopPort& desktop) {
+    const TTakenDown* above = nullptr;
+    for (const TTakenDown& window : frontFirst) {
+        if (window.look.stackRank == TWindowLook::kUnknownRank)
+            continue;
+        if (above)
+            desktop.PlaceBelow(window.handle, above->handle);
+        above = &window;
     }
+}
+
+void ShowAllMinimized(std::vector<TTakenDown> windows, TDesktopPort& desktop) {
+    std::stable_sort(windows.begin(), windows.end(), FrontFirst);
+    for (const TTakenDown& window : windows)
+        desktop.ShowWindow(window.handle, TShowCommand::kMinimize);
 }
 
 } // namespace
 
-std::vector<WindowHandle> HideShowTargets(bool show, const TEngineOptions& options,
-                                          TDesktopPort& desktop, TShellHostPort& shellHost) {
-    std::vector<WindowHandle> deferredShow;
-    std::vector<WindowHandle> hidden;
+THideSnapshot::THideSnapshot(const TDesktopPort& desktop)
+    : desktop_(desktop), focused_(desktop.FocusedWindow()) {
+    const std::vector<WindowHandle> order = desktop.StackingOrder();
+    const std::size_t ranked = std::min<std::size_t>(order.size(), TWindowLook::kMaxRank + 1);
+    ranks_.reserve(ranked);
+    for (std::size_t i = 0; i < ranked; ++i)
+        ranks_.emplace(order[i], static_cast<int>(i));
+}
+
+TTakenDown THideSnapshot::Take(WindowHandle handle) const {
+    TTakenDown window{handle, {desktop_.ShowState(handle)}};
+    if (const auto found = ranks_.find(handle); found != ranks_.end())
+        window.look.stackRank = found->second;
+    window.look.focused = focused_ == handle;
+    return window;
+}
+
+std::vector<TTakenDown> HideTargets(const TEngineOptions& options, TDesktopPort& desktop,
+                                    TShellHostPort& shellHost) {
+    std::vector<TTakenDown> hidden;
+    const THideSnapshot snapshot(desktop);
     desktop.Refresh();
     const int count = desktop.Count();
-    const TDirection direction = show ? TDirection::kShowing : TDirection::kHiding;
     for (int i = 0; i < count; ++i) {
         // A copy: taking the program's windows down below may run code that refreshes the list.
         const TWindowEntry entry = desktop.Entry(i);
-        const bool target = IsTarget(options, entry, direction);
         if (IsOwnWindow(options, entry)) {
-            shellHost.SetTrayIconActive(show);
-            if (show)
-                shellHost.BringBackOwnWindows();
-            else
-                shellHost.TakeDownOwnWindows();
+            shellHost.SetTrayIconActive(false);
+            shellHost.TakeDownOwnWindows();
         }
-        if (!target)
+        if (!IsTarget(options, entry, TDirection::kHiding))
             continue;
-        if (show) {
-            ShowTarget(entry, options, desktop, deferredShow);
-            continue;
-        }
         const bool wasVisible = desktop.IsVisible(entry.handle);
+        const TTakenDown taken = snapshot.Take(entry.handle);
         if (HideTarget(entry, desktop) && wasVisible)
-            hidden.push_back(entry.handle);
+            hidden.push_back(taken);
     }
-    ShowDeferred(deferredShow, desktop);
     return hidden;
 }
 
-void ShowTargetsAmong(const TEngineOptions& options, TDesktopPort& desktop,
-                      const std::function<bool(const TWindowEntry&)>& among) {
-    std::vector<WindowHandle> deferredShow;
-    desktop.Refresh();
-    const int count = desktop.Count();
-    for (int i = 0; i < count; ++i) {
-        const TWindowEntry entry = desktop.Entry(i);
-        if (among(entry) && IsTarget(options, entry, TDirection::kShowing))
-            ShowTarget(entry, options, desktop, deferredShow);
+void ShowTakenDown(const TEngineOptions& options, TDesktopPort& desktop,
+                   const std::vector<TTakenDown>& windows) {
+    if (options.ShowStateRadio2) {
+        ShowAllMinimized(windows, desktop);
+        return;
     }
-    ShowDeferred(deferredShow, desktop);
+    std::vector<TTakenDown> frontFirst;
+    std::vector<std::pair<TTakenDown, TShowCommand>> chats;
+    std::optional<WindowHandle> focused;
+    for (const TTakenDown& window : windows) {
+        const TWindowEntry entry = desktop.Identify(window.handle);
+        if (window.look.focused)
+            focused = window.handle;
+        if (IsWatchedChatWindow(entry)) {
+            chats.emplace_back(window, ShowCommandFor(window, entry));
+            continue;
+        }
+        desktop.ShowWindow(window.handle, ShowCommandFor(window, entry));
+        frontFirst.push_back(window);
+    }
+    std::stable_sort(frontFirst.begin(), frontFirst.end(), FrontFirst);
+    RestackBehindEachOther(frontFirst, desktop);
+    // In front of everything else, the frontmost of them raised last.
+    std::stable_sort(chats.begin(), chats.end(),
+                     [](const auto& a, const auto& b) { return FrontFirst(b.first, a.first); });
+    for (const auto& [chat, command] : chats) {
+        desktop.ShowWindow(chat.handle, command);
+        desktop.RaiseWindow(chat.handle);
+    }
+    if (focused)
+        desktop.Activate(*focused);
 }
 
 } // namespace glimra

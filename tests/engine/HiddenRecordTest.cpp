@@ -15,17 +15,35 @@ namespace {
 using namespace glimra::testing;
 
 TEST(HiddenRecordText, RoundTripsAndPassesOverWhatItCannotRead) {
-    const std::vector<THiddenWindow> windows{{0x1a2b, {412, 133456789012345678ull}},
-                                             {0xFFFFFFFF0001ull, {4294967295u, 1}}};
+    using S = TWindowShowState;
+    const std::vector<THiddenWindow> windows{
+        {0x1a2b, {412, 133456789012345678ull}, {S::kMaximized, 3, true}},
+        {0xFFFFFFFF0001ull, {4294967295u, 1}, {S::kMinimized, TWindowLook::kMaxRank, false}},
+        {0x77, {7, 8}}};
     const std::string text = FormatHiddenRecord(windows);
-    EXPECT_EQ(text, "Glimra hidden windows 1\r\n1a2b 412 133456789012345678\r\n"
-                    "ffffffff0001 4294967295 1\r\n");
+    EXPECT_EQ(text, "Glimra hidden windows 2\r\n1a2b 412 133456789012345678 x 3 1\r\n"
+                    "ffffffff0001 4294967295 1 m 65535 0\r\n77 7 8 n -1 0\r\n");
     EXPECT_EQ(ParseHiddenRecord(text), windows);
-    EXPECT_EQ(ParseHiddenRecord("Glimra hidden windows 1\r\nzz 1 2\r\n1a2b 412\r\n"
-                                "1a2b 412 7 extra\r\n\r\nc 3 4"),
-              (std::vector<THiddenWindow>{{0xc, {3, 4}}}));
-    EXPECT_TRUE(ParseHiddenRecord("something else\r\n1a2b 412 7\r\n").empty());
+    EXPECT_EQ(ParseHiddenRecord("Glimra hidden windows 2\r\n"
+                                "1 2 3\r\n"           // the fields of the older record only
+                                "1 2 3 q 0 0\r\n"     // no such state
+                                "1 2 3 n -2 0\r\n"    // no such place
+                                "1 2 3 n 65536 0\r\n" // further back than any desktop
+                                "1 2 3 n 99999999999999999999 0\r\n"
+                                "1 2 3 n 0 2\r\n" // focus is 0 or 1
+                                "1 2 3 n 0 0 extra\r\n"
+                                "c 3 4 m 0 0"),
+              (std::vector<THiddenWindow>{{0xc, {3, 4}, {S::kMinimized, 0, false}}}));
+    EXPECT_TRUE(ParseHiddenRecord("something else\r\n1a2b 412 7 n 0 0\r\n").empty());
     EXPECT_TRUE(ParseHiddenRecord("").empty());
+}
+
+// A record left by an earlier version (no looks) still brings its windows back: normal size,
+// place unknown.
+TEST(HiddenRecordText, ReadsTheRecordsOfEarlierVersions) {
+    EXPECT_EQ(ParseHiddenRecord("Glimra hidden windows 1\r\nzz 1 2\r\n1a2b 412\r\n"
+                                "1a2b 412 7 extra\r\n1a2b 412 7 n 0 0\r\n\r\nc 3 4"),
+              (std::vector<THiddenWindow>{{0xc, {3, 4}, {TWindowShowState::kNormal}}}));
 }
 
 // A record holds at most so many windows, whatever a file or a program without end offers.
@@ -120,7 +138,7 @@ TEST_F(HiddenRecord, AHideNotesWhatItTookDownAndTheShowDropsIt) {
     EXPECT_EQ(Recorded().size(), 4u);
 
     EXPECT_EQ(Run(&TTrigger::SysHotKeyHotKey),
-              (TEvents{"show:7", "show:8", "show:10", "record-removed"}));
+              (TEvents{"show:7", "show:8", "show:10", "show:9", "record-removed"}));
     EXPECT_FALSE(record.text);
     trigger.NoteHidden(9); // shown: nothing to note
     EXPECT_FALSE(record.text);
@@ -267,21 +285,22 @@ TEST(HiddenRecordQuit, TheListInMemoryServesWithoutAStore) {
 TEvents WindowCommands(const TEvents& events) {
     TEvents commands;
     for (const std::string& event : events)
-        if (event.starts_with("show:") || event.starts_with("min:") || event.starts_with("top:"))
+        if (!event.starts_with("record") && !event.starts_with("tray") && !event.starts_with("own"))
             commands.push_back(event);
     return commands;
 }
 
 // A run hides, is killed, and the next start brings the windows back: it must show what the
-// killed run's next show would have shown, in the same way and order, and nothing else.
+// killed run's next show would have shown, in the same way and order, and nothing else. Both
+// bring back what was on the screen at the hide, whatever its title or table.
 TEST(HiddenRecordRestart, ShowsExactlyWhatTheNextShowWouldHaveShown) {
     const std::vector<TWindowEntry> windows{
         Window(1, "msnmsgr.exe", "IMWindowClass", "철수"),     // chat: shown last, raised
         Window(2, "kmplayer.exe", "KMPlayerWnd", "movie.avi"), // player
-        Window(3, "kmplayer.exe", "MCIWndClass", "MCI command handling window"),
-        Window(4, "msnmsgr.exe", "MSNMain", "MSN Messenger"), // main window: hidden only
+        Window(3, "kmplayer.exe", "MCIWndClass", "MCI command handling window"), // kept hidden
+        Window(4, "msnmsgr.exe", "MSNMain", "MSN Messenger"),                    // main window
         Window(5, "iexplore.exe", "IEFrame", "Socket test page"),
-        Window(6, "iexplore.exe", "IEFrame", "Naver"),
+        Window(6, "iexplore.exe", "IEFrame", "Naver"),     // maximized, with the focus
         Window(7, "Ostrel.exe", "TApplication", "Glimra"), // the killed run's own window
         Window(8, "notepad.exe", "Notepad", "memo"),       // no target
     };
@@ -296,12 +315,16 @@ TEST(HiddenRecordRestart, ShowsExactlyWhatTheNextShowWouldHaveShown) {
         for (const TWindowEntry& window : windows)
             killed.desktop.processes[window.handle] = {
                 static_cast<std::uint32_t>(window.handle * 10), window.handle};
+        killed.desktop.offScreen = {3};
+        killed.desktop.stacking = {8, 7, 6, 5, 4, 3, 2, 1};
+        killed.desktop.focused = 6;
+        killed.desktop.states = {{6, TWindowShowState::kMaximized}};
         TFakeHiddenRecord record{killed.events};
         killed.trigger.SetHiddenRecord(&record);
         killed.trigger.SysHotKeyHotKey();
         const std::optional<std::string> left = record.text;
         ASSERT_TRUE(left);
-        EXPECT_EQ(ParseHiddenRecord(*left).size(), 6u); // every target the hide took down
+        EXPECT_EQ(ParseHiddenRecord(*left).size(), 5u); // every target the hide took down
 
         // What the next show of that run would have done.
         killed.events.clear();
@@ -318,8 +341,10 @@ TEST(HiddenRecordRestart, ShowsExactlyWhatTheNextShowWouldHaveShown) {
         restarted.trigger.RestoreWindowsLeftHidden();
 
         EXPECT_EQ(WindowCommands(restarted.events), nextShow);
-        EXPECT_EQ(nextShow, taskbar ? (TEvents{"min:1", "min:2", "min:6"})
-                                    : (TEvents{"show:2", "show:6", "show:1", "top:1"}));
+        EXPECT_EQ(nextShow,
+                  taskbar ? (TEvents{"min:6", "min:5", "min:4", "min:2", "min:1"})
+                          : (TEvents{"show:2", "show:4", "show:5", "as-is:6", "below:5:6",
+                                     "below:4:5", "below:2:4", "show:1", "top:1", "focus:6"}));
         EXPECT_EQ(restarted.events.back(), "record-removed");
     }
 }

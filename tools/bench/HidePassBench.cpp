@@ -143,8 +143,7 @@ int Run(int rounds) {
     std::vector<double> engineCall, engineClear, floorClear, coldClear, listOnly;
     const std::function<void()> measurements[] = {
         [&] {
-            const TTimes t =
-                Measure(targets, [&] { HideShowTargets(false, options, keptDesktop, shell); });
+            const TTimes t = Measure(targets, [&] { HideTargets(options, keptDesktop, shell); });
             engineCall.push_back(t.call);
             engineClear.push_back(t.clear);
         },
@@ -163,7 +162,7 @@ int Run(int rounds) {
             coldClear.push_back(Measure(targets, [&] {
                                     TWinList list;
                                     TWinDesktop desktop(list);
-                                    HideShowTargets(false, options, desktop, shell);
+                                    HideTargets(options, desktop, shell);
                                 }).clear);
         },
     };

@@ -24,6 +24,12 @@ public:
         return WindowVisibility(handle) == TWindowVisibility::kVisible;
     }
     void RaiseWindow(WindowHandle handle) override;
+    void PlaceBelow(WindowHandle handle, WindowHandle above) override;
+    void Activate(WindowHandle handle) override;
+    TWindowShowState ShowState(WindowHandle handle) const override;
+    std::vector<WindowHandle> StackingOrder() const override;
+    std::optional<WindowHandle> FocusedWindow() const override;
+    TWindowEntry Identify(WindowHandle handle) override;
     std::optional<TPoint> CursorPos() const override;
     std::optional<TProcessIdentity> WindowProcess(WindowHandle handle) const override;
     void OpenWebPage(const std::string& url) override;
