@@ -54,9 +54,8 @@ protected:
 
 const std::string kF8Notice = "notice:Glimra:단축키(F8)를 다른 프로그램이 사용하고 있습니다.\n그 "
                               "프로그램이 키를 놓아주면 자동으로 다시 연결합니다.";
-const std::string kCtrlF8Notice =
-    "notice:Glimra:단축키(Ctrl + F8)를 다른 프로그램이 사용하고 "
-    "있습니다.\n그 프로그램이 키를 놓아주면 자동으로 다시 연결합니다.";
+const std::string kCtrlF8Notice = "notice:Glimra:단축키(Ctrl + F8)를 다른 프로그램이 사용하고 "
+                                  "있습니다.\n그 프로그램이 키를 놓아주면 자동으로 다시 연결합니다.";
 
 TEST_F(HotKeyBinding, AFreeKeyIsBoundSilentlyAndNothingIsRetried) {
     EXPECT_EQ(Bind(76, false), TEvents{});
