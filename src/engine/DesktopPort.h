@@ -46,8 +46,6 @@ public:
     virtual bool IsVisible(WindowHandle handle) const = 0;
     // Puts the window in front of the others without activating it; queued like ShowWindow.
     virtual void RaiseWindow(WindowHandle handle) = 0;
-    // Puts the window right behind `above` without activating it; queued like ShowWindow.
-    virtual void PlaceBelow(WindowHandle handle, WindowHandle above) = 0;
     // Gives the window the keyboard focus, bringing it to the front; queued like ShowWindow.
     virtual void Activate(WindowHandle handle) = 0;
     // Read without a message; a hidden window keeps the state it had when shown.

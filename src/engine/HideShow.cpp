@@ -40,8 +40,8 @@ bool HideTarget(const TWindowEntry& entry, TDesktopPort& desktop) {
     return true;
 }
 
-// A plain show would give a maximized window its normal size, and would activate it: every
-// window so shown would jump to the front in whatever order its program got to the command.
+// A plain show would give a maximized window its normal size, and would activate it: the focus
+// would end wherever the last program to take its command put it.
 TShowCommand ShowCommandFor(const TTakenDown& window, const TWindowEntry& entry) {
     if (window.look.state != TWindowShowState::kMaximized)
         return TShowCommand::kShowNoActivate;
@@ -51,26 +51,18 @@ TShowCommand ShowCommandFor(const TTakenDown& window, const TWindowEntry& entry)
     return TShowCommand::kShowInItsState;
 }
 
-bool FrontFirst(const TTakenDown& a, const TTakenDown& b) {
-    const auto key = [](const TTakenDown& w) {
-        return w.look.stackRank == TWindowLook::kUnknownRank ? TWindowLook::kMaxRank + 1
-                                                             : w.look.stackRank;
-    };
-    return key(a) < key(b);
+// A window whose place is not known comes behind those whose places are.
+int StackKey(const TTakenDown& window) {
+    return window.look.stackRank == TWindowLook::kUnknownRank ? TWindowLook::kMaxRank + 1
+                                                              : window.look.stackRank;
 }
 
-// Hidden windows keep their places in the stacking order, so shows that activate nothing
-// leave the order as it was; the chain mends what changed meanwhile. Each link goes to the
-// window's own program after its show, and never waits for it.
-void RestackBehindEachOther(const std::vector<TTakenDown>& frontFirst, TDesktopPort& desktop) {
-    const TTakenDown* above = nullptr;
-    for (const TTakenDown& window : frontFirst) {
-        if (window.look.stackRank == TWindowLook::kUnknownRank)
-            continue;
-        if (above)
-            desktop.PlaceBelow(window.handle, above->handle);
-        above = &window;
-    }
+bool FrontFirst(const TTakenDown& a, const TTakenDown& b) {
+    return StackKey(a) < StackKey(b);
+}
+
+bool BackFirst(const TTakenDown& a, const TTakenDown& b) {
+    return StackKey(b) < StackKey(a);
 }
 
 void ShowAllMinimized(std::vector<TTakenDown> windows, TDesktopPort& desktop) {
@@ -127,28 +119,28 @@ void ShowTakenDown(const TEngineOptions& options, TDesktopPort& desktop,
         ShowAllMinimized(windows, desktop);
         return;
     }
-    std::vector<TTakenDown> frontFirst;
-    std::vector<std::pair<TTakenDown, TShowCommand>> chats;
+    // A show puts its window in front of the others, so the windows are shown from the back:
+    // their programs take the commands about in the order given, and the order comes back as it
+    // was. Nothing surer is there without waiting on the programs: a command to put a window
+    // behind another runs whenever its program gets to it, and may find that other one anywhere.
+    std::vector<TTakenDown> backFirst = windows;
+    std::stable_sort(backFirst.begin(), backFirst.end(), BackFirst);
+    std::vector<std::pair<WindowHandle, TShowCommand>> chats;
     std::optional<WindowHandle> focused;
-    for (const TTakenDown& window : windows) {
+    for (const TTakenDown& window : backFirst) {
         const TWindowEntry entry = desktop.Identify(window.handle);
         if (window.look.focused)
             focused = window.handle;
-        if (IsWatchedChatWindow(entry)) {
-            chats.emplace_back(window, ShowCommandFor(window, entry));
-            continue;
-        }
-        desktop.ShowWindow(window.handle, ShowCommandFor(window, entry));
-        frontFirst.push_back(window);
+        if (IsWatchedChatWindow(entry))
+            chats.emplace_back(window.handle, ShowCommandFor(window, entry));
+        else
+            desktop.ShowWindow(window.handle, ShowCommandFor(window, entry));
     }
-    std::stable_sort(frontFirst.begin(), frontFirst.end(), FrontFirst);
-    RestackBehindEachOther(frontFirst, desktop);
-    // In front of everything else, the frontmost of them raised last.
-    std::stable_sort(chats.begin(), chats.end(),
-                     [](const auto& a, const auto& b) { return FrontFirst(b.first, a.first); });
+    // In front of everything else: the shows above run in their programs' own time, so each
+    // is raised after its show.
     for (const auto& [chat, command] : chats) {
-        desktop.ShowWindow(chat.handle, command);
-        desktop.RaiseWindow(chat.handle);
+        desktop.ShowWindow(chat, command);
+        desktop.RaiseWindow(chat);
     }
     if (focused)
         desktop.Activate(*focused);

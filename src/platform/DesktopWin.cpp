@@ -34,11 +34,6 @@ void RaiseWindow(WindowHandle handle) {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
 }
 
-void PlaceWindowBelow(WindowHandle handle, WindowHandle above) {
-    SetWindowPos(ToHwnd(handle), ToHwnd(above), 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
-}
-
 // Does not wait for the window's program either: the activation is queued to its thread, after
 // the commands given to it before.
 void ActivateWindow(WindowHandle handle) {

@@ -17,8 +17,6 @@ void ShowWindowCommand(WindowHandle handle, int command);
 
 // Puts the window on top of the others without activating it.
 void RaiseWindow(WindowHandle handle);
-// Puts the window right behind `above` without activating it.
-void PlaceWindowBelow(WindowHandle handle, WindowHandle above);
 // Makes the window the foreground window, where the system lets this program do so (it does
 // while a hotkey of ours is being handled).
 void ActivateWindow(WindowHandle handle);

@@ -7,7 +7,8 @@ The windows are testwin copies named like a browser, a target of the default opt
 import time
 import unittest
 
-from harness import list_windows, press_key_in, wait_until, window_states, wprobe
+from harness import list_windows, press_key_in, wait_until, window_states, wprobe, xdotool
+import test_engine
 from test_engine import BYSTANDER, QUIET_GAP, QUIET_SAMPLES, EngineTest
 
 BROWSER = ("iexplore.exe", "IEFrame")
@@ -71,11 +72,12 @@ class ShowBackTest(EngineTest):
             time.sleep(QUIET_GAP)
 
     def test_the_focus_and_the_order_of_the_windows_come_back(self):
-        self.open_bystander()
+        # Through the mouse corner: a key pressed through the X server moves Wine's focus.
         windows = {name: self.open_browser(f"{name} - browser", (40 + 120 * i, 60 + 60 * i))[0]
                    for i, name in enumerate(("first", "second", "third"))}
-        # The one in the middle has the focus; the others keep their places behind it.
-        press_key_in("second - browser", "Escape")
+        bystander = self.open_bystander()
+        # The one in the middle has the focus, in front; the others keep their places.
+        wprobe("activate", hex(windows["second"]))
         wait_until(lambda: foreground() == windows["second"], "the focus on the second window")
 
         def order():
@@ -83,9 +85,12 @@ class ShowBackTest(EngineTest):
             return sorted(windows, key=lambda name: listed.index(windows[name]))
 
         before = order()
-        self.start_ostrel()
-
-        self.toggle_twice(windows, focus_title="second - browser")
+        xdotool("mousemove", "300", "300")
+        self.start_ostrel({"CheckMouse": "1"})
+        xdotool("mousemove", "0", "0")
+        self.wait_states(windows, False, "hidden with the pointer in the corner")
+        wprobe("activate", hex(bystander))
+        test_engine.MouseCornerTest.arrive_again_in_corner(self, windows)
         wait_until(lambda: foreground() == windows["second"], "the focus back on the second")
         self.assertEqual(order(), before)
 

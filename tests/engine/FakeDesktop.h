@@ -71,9 +71,6 @@ public:
     void RaiseWindow(WindowHandle handle) override {
         events_.push_back("top:" + std::to_string(handle));
     }
-    void PlaceBelow(WindowHandle handle, WindowHandle above) override {
-        events_.push_back("below:" + std::to_string(handle) + ":" + std::to_string(above));
-    }
     void Activate(WindowHandle handle) override {
         events_.push_back("focus:" + std::to_string(handle));
     }

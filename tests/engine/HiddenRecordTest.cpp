@@ -341,10 +341,9 @@ TEST(HiddenRecordRestart, ShowsExactlyWhatTheNextShowWouldHaveShown) {
         restarted.trigger.RestoreWindowsLeftHidden();
 
         EXPECT_EQ(WindowCommands(restarted.events), nextShow);
-        EXPECT_EQ(nextShow,
-                  taskbar ? (TEvents{"min:6", "min:5", "min:4", "min:2", "min:1"})
-                          : (TEvents{"show:2", "show:4", "show:5", "as-is:6", "below:5:6",
-                                     "below:4:5", "below:2:4", "show:1", "top:1", "focus:6"}));
+        EXPECT_EQ(nextShow, taskbar ? (TEvents{"min:6", "min:5", "min:4", "min:2", "min:1"})
+                                    : (TEvents{"show:2", "show:4", "show:5", "as-is:6", "show:1",
+                                               "top:1", "focus:6"}));
         EXPECT_EQ(restarted.events.back(), "record-removed");
     }
 }

@@ -19,10 +19,6 @@ void TWinDesktop::RaiseWindow(WindowHandle handle) {
     glimra::RaiseWindow(handle);
 }
 
-void TWinDesktop::PlaceBelow(WindowHandle handle, WindowHandle above) {
-    PlaceWindowBelow(handle, above);
-}
-
 void TWinDesktop::Activate(WindowHandle handle) {
     ActivateWindow(handle);
 }

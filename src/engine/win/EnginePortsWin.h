@@ -24,7 +24,6 @@ public:
         return WindowVisibility(handle) == TWindowVisibility::kVisible;
     }
     void RaiseWindow(WindowHandle handle) override;
-    void PlaceBelow(WindowHandle handle, WindowHandle above) override;
     void Activate(WindowHandle handle) override;
     TWindowShowState ShowState(WindowHandle handle) const override;
     std::vector<WindowHandle> StackingOrder() const override;
