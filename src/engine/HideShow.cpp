@@ -119,28 +119,26 @@ void ShowTakenDown(const TEngineOptions& options, TDesktopPort& desktop,
         ShowAllMinimized(windows, desktop);
         return;
     }
-    // A show puts its window in front of the others, so the windows are shown from the back:
-    // their programs take the commands about in the order given, and the order comes back as it
-    // was. Nothing surer is there without waiting on the programs: a command to put a window
-    // behind another runs whenever its program gets to it, and may find that other one anywhere.
+    // Taking a window down brings the next one to the front, so the hide leaves the stacking
+    // order changed; each window is raised after its show, from the back, and the programs take
+    // their commands about in the order given. Nothing surer is there without waiting on the
+    // programs: a command to put a window behind another runs whenever its program gets to it,
+    // and may find that other one anywhere by then.
     std::vector<TTakenDown> backFirst = windows;
     std::stable_sort(backFirst.begin(), backFirst.end(), BackFirst);
-    std::vector<std::pair<WindowHandle, TShowCommand>> chats;
+    std::vector<std::pair<WindowHandle, TShowCommand>> showOrder, chats;
     std::optional<WindowHandle> focused;
     for (const TTakenDown& window : backFirst) {
         const TWindowEntry entry = desktop.Identify(window.handle);
         if (window.look.focused)
             focused = window.handle;
-        if (IsWatchedChatWindow(entry))
-            chats.emplace_back(window.handle, ShowCommandFor(window, entry));
-        else
-            desktop.ShowWindow(window.handle, ShowCommandFor(window, entry));
+        (IsWatchedChatWindow(entry) ? chats : showOrder)
+            .emplace_back(window.handle, ShowCommandFor(window, entry));
     }
-    // In front of everything else: the shows above run in their programs' own time, so each
-    // is raised after its show.
-    for (const auto& [chat, command] : chats) {
-        desktop.ShowWindow(chat, command);
-        desktop.RaiseWindow(chat);
+    showOrder.insert(showOrder.end(), chats.begin(), chats.end()); // chat windows in front
+    for (const auto& [handle, command] : showOrder) {
+        desktop.ShowWindow(handle, command);
+        desktop.RaiseWindow(handle);
     }
     if (focused)
         desktop.Activate(*focused);

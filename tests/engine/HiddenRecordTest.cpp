@@ -89,7 +89,7 @@ TEST_F(HiddenRecordFileTest, AFileLargerThanAnyRecordIsNeitherReadNorRemoved) {
         options.Check_explorer = true;
         RestoreWindowsLeftHidden(options, desktop, file_);
         if (size == kMaxHiddenRecordBytes) {
-            EXPECT_EQ(events, TEvents{"show:7"});
+            EXPECT_EQ(events, (TEvents{"show:7", "top:7"}));
             EXPECT_FALSE(FileExists(path_));
             EXPECT_TRUE(errors_.empty());
         } else {
@@ -138,7 +138,8 @@ TEST_F(HiddenRecord, AHideNotesWhatItTookDownAndTheShowDropsIt) {
     EXPECT_EQ(Recorded().size(), 4u);
 
     EXPECT_EQ(Run(&TTrigger::SysHotKeyHotKey),
-              (TEvents{"show:7", "show:8", "show:10", "show:9", "record-removed"}));
+              (TEvents{"show:7", "top:7", "show:8", "top:8", "show:10", "top:10", "show:9", "top:9",
+                       "record-removed"}));
     EXPECT_FALSE(record.text);
     trigger.NoteHidden(9); // shown: nothing to note
     EXPECT_FALSE(record.text);
@@ -150,7 +151,7 @@ TEST_F(HiddenRecord, AtStartOnlyWindowsOfTheSameProcessesComeBack) {
                                       {10, {100, 4000}},  // same process: shown
                                       {11, {110, 500}}}); // gone
     EXPECT_EQ(Run(&TTrigger::RestoreWindowsLeftHidden),
-              (TEvents{"show:7", "show:10", "record-removed"}));
+              (TEvents{"show:7", "top:7", "show:10", "top:10", "record-removed"}));
     EXPECT_TRUE(trigger.WindowsShown());
     // Nothing left to bring back at the next start.
     EXPECT_EQ(Run(&TTrigger::RestoreWindowsLeftHidden), TEvents{});
@@ -172,7 +173,7 @@ TEST_F(HiddenRecord, AQuitRequestBringsBackWhatTheHideTookDownAndTheSound) {
     shell.hotKeyEnabled = false;
     desktop.processes[8] = {80, 2500}; // window 8's handle now names a window of a new process
     EXPECT_EQ(Run(&TTrigger::ShowBeforeQuit),
-              (TEvents{"show:7", "show:10", "record-removed", "volume:60"}));
+              (TEvents{"show:7", "top:7", "show:10", "top:10", "record-removed", "volume:60"}));
     EXPECT_TRUE(trigger.WindowsShown());
     EXPECT_FALSE(record.text);
     EXPECT_EQ(Run(&TTrigger::ShowBeforeQuit), TEvents{});
@@ -186,7 +187,8 @@ TEST_F(HiddenRecord, OnlyWindowsOnTheScreenAtTheHideAreRecorded) {
               (TEvents{"hide:7", "hide:8", "hide:10", "record:2"}));
     EXPECT_EQ(Recorded(), (std::vector<THiddenWindow>{{7, {70, 1000}}, {10, {100, 4000}}}));
     const std::optional<std::string> left = record.text;
-    EXPECT_EQ(Run(&TTrigger::ShowBeforeQuit), (TEvents{"show:7", "show:10", "record-removed"}));
+    EXPECT_EQ(Run(&TTrigger::ShowBeforeQuit),
+              (TEvents{"show:7", "top:7", "show:10", "top:10", "record-removed"}));
 
     record.text = left;
     TTriggerRig restarted;
@@ -195,7 +197,7 @@ TEST_F(HiddenRecord, OnlyWindowsOnTheScreenAtTheHideAreRecorded) {
     restarted.desktop.processes = desktop.processes;
     restarted.trigger.SetHiddenRecord(&record);
     restarted.trigger.RestoreWindowsLeftHidden();
-    EXPECT_EQ(restarted.events, (TEvents{"show:7", "show:10"}));
+    EXPECT_EQ(restarted.events, (TEvents{"show:7", "top:7", "show:10", "top:10"}));
 }
 
 // Once a quit is taken, no trigger hides anything; a hide whose pass was under way when the
@@ -219,12 +221,13 @@ TEST_F(HiddenRecord, AfterAQuitNoTriggerHidesAnything) {
          true,
          false,
          {},
-         {"show:7", "show:8", "show:10", "record-removed", "volume:60"}},
+         {"show:7", "top:7", "show:8", "top:8", "show:10", "top:10", "record-removed",
+          "volume:60"}},
         {"quit during the hiding pass",
          false,
          true,
          {"hide:7", "hide:8", "hide:10", "tray-off", "own-down", "record:3"},
-         {"show:7", "show:8", "show:10", "record-removed"}},
+         {"show:7", "top:7", "show:8", "top:8", "show:10", "top:10", "record-removed"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,7 +281,7 @@ TEST(HiddenRecordQuit, TheListInMemoryServesWithoutAStore) {
     rig.trigger.SysHotKeyHotKey();
     rig.events.clear();
     rig.trigger.ShowBeforeQuit();
-    EXPECT_EQ(rig.events, TEvents{"show:7"});
+    EXPECT_EQ(rig.events, (TEvents{"show:7", "top:7"}));
 }
 
 // The window commands of an event log, without the record's and the tray's events.
@@ -341,9 +344,10 @@ TEST(HiddenRecordRestart, ShowsExactlyWhatTheNextShowWouldHaveShown) {
         restarted.trigger.RestoreWindowsLeftHidden();
 
         EXPECT_EQ(WindowCommands(restarted.events), nextShow);
-        EXPECT_EQ(nextShow, taskbar ? (TEvents{"min:6", "min:5", "min:4", "min:2", "min:1"})
-                                    : (TEvents{"show:2", "show:4", "show:5", "as-is:6", "show:1",
-                                               "top:1", "focus:6"}));
+        EXPECT_EQ(nextShow, taskbar
+                                ? (TEvents{"min:6", "min:5", "min:4", "min:2", "min:1"})
+                                : (TEvents{"show:2", "top:2", "show:4", "top:4", "show:5", "top:5",
+                                           "as-is:6", "top:6", "show:1", "top:1", "focus:6"}));
         EXPECT_EQ(restarted.events.back(), "record-removed");
     }
 }

@@ -144,15 +144,16 @@ TEST_F(HideShow, EachWindowComesBackInTheStateItHad) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.onDesktop);
         options.ShowStateRadio2 = false;
-        EXPECT_EQ(Show({{c.handle, {c.state}}}), TEvents{c.onDesktop});
+        EXPECT_EQ(Show({{c.handle, {c.state}}}),
+                  (TEvents{c.onDesktop, "top:" + std::to_string(c.handle)}));
         options.ShowStateRadio2 = true;
         EXPECT_EQ(Show({{c.handle, {c.state}}}), TEvents{c.onTaskbar});
     }
 }
 
-// The windows come back in the stacking order they had among themselves: each show puts its
-// window in front, so they are shown from the back, those of unknown place first. Chat windows
-// come last and in front, the frontmost of them last; the focus goes back last of all.
+// The windows come back in the stacking order they had among themselves: each is raised after
+// its show, from the back, those of unknown place first. Chat windows come last and in front,
+// the frontmost of them last; the focus goes back last of all.
 TEST_F(HideShow, StackingOrderAndFocusComeBack) {
     desktop.windows = {Window(1, "iexplore.exe", "IEFrame", "Naver"),
                        Window(2, "iexplore.exe", "IEFrame", "Daum"),
@@ -166,8 +167,9 @@ TEST_F(HideShow, StackingOrderAndFocusComeBack) {
         {1, {S::kNormal, 7, false}}, {2, {S::kNormal, 2, true}},
         {3, {S::kNormal, 5, false}}, {4, {S::kNormal, 4, false}},
         {5, {S::kNormal, 0, false}}, {6, {S::kNormal, TWindowLook::kUnknownRank, false}}};
-    EXPECT_EQ(Show(windows), (TEvents{"show:6", "show:1", "show:4", "show:2", "show:3", "top:3",
-                                      "show:5", "top:5", "focus:2"}));
+    EXPECT_EQ(Show(windows),
+              (TEvents{"show:6", "top:6", "show:1", "top:1", "show:4", "top:4", "show:2", "top:2",
+                       "show:3", "top:3", "show:5", "top:5", "focus:2"}));
     // The taskbar choice minimizes them, front to back, and gives no focus.
     options.ShowStateRadio2 = true;
     EXPECT_EQ(Show(windows), (TEvents{"min:5", "min:2", "min:4", "min:3", "min:1", "min:6"}));

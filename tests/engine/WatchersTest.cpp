@@ -60,8 +60,8 @@ TEST_F(Watchers, CornerArrivalTriggersOnceWithItsTimerPaused) {
     EXPECT_FALSE(trigger.WindowsShown());
     EXPECT_EQ(MouseAt({0, 0}), TEvents{}); // staying there
     EXPECT_EQ(MouseAt({0, 1}), TEvents{});
-    EXPECT_EQ(MouseAt({0, 0}),
-              (TEvents{"mouse-off", "show:2", "show:1", "top:1", "show:3", "top:3", "mouse-on"}));
+    EXPECT_EQ(MouseAt({0, 0}), (TEvents{"mouse-off", "show:2", "top:2", "show:1", "top:1", "show:3",
+                                        "top:3", "mouse-on"}));
     EXPECT_TRUE(trigger.WindowsShown());
 }
 
@@ -144,8 +144,8 @@ TEST_F(Watchers, NewWindowWatcherListensOnlyWhileHiddenAndChecksTheChatWindowsIt
     // Three checks, each one look at every chat window known (1, 3, 4, 5) and at nothing else.
     EXPECT_EQ(watch.stateReads, 12);
     // What the watcher took down comes back with the rest.
-    EXPECT_EQ(Press(), (TEvents{"show:2", "show:1", "top:1", "show:3", "top:3", "show:4", "top:4",
-                                "listen-off", "watch-off"}));
+    EXPECT_EQ(Press(), (TEvents{"show:2", "top:2", "show:1", "top:1", "show:3", "top:3", "show:4",
+                                "top:4", "listen-off", "watch-off"}));
 }
 
 TEST_F(Watchers, NewWindowWatcherHidesChatWindowsWhenTheirEventsArrive) {
