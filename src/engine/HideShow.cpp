@@ -105,9 +105,12 @@ std::vector<TTakenDown> HideTargets(const TEngineOptions& options, TDesktopPort&
         }
         if (!IsTarget(options, entry, TDirection::kHiding))
             continue;
-        const bool wasVisible = desktop.IsVisible(entry.handle);
-        const TTakenDown taken = snapshot.Take(entry.handle);
-        if (HideTarget(entry, desktop) && wasVisible)
+        if (!desktop.IsVisible(entry.handle)) {
+            HideTarget(entry, desktop);
+            continue;
+        }
+        const TTakenDown taken = snapshot.Take(entry.handle); // before its commands change it
+        if (HideTarget(entry, desktop))
             hidden.push_back(taken);
     }
     return hidden;
