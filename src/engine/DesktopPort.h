@@ -48,8 +48,9 @@ public:
     virtual void RaiseWindow(WindowHandle handle) = 0;
     // Gives the window the keyboard focus, bringing it to the front; queued like ShowWindow.
     virtual void Activate(WindowHandle handle) = 0;
-    // Read without a message; a hidden window keeps the state it had when shown.
-    virtual TWindowShowState ShowState(WindowHandle handle) const = 0;
+    // How the window is on the screen now, in one look (as IsVisible looks); nothing when it is
+    // not on the screen.
+    virtual std::optional<TWindowShowState> OnScreenAs(WindowHandle handle) const = 0;
     // Every top-level window, the frontmost first.
     virtual std::vector<WindowHandle> StackingOrder() const = 0;
     // The window that has the keyboard focus; nothing when none has.

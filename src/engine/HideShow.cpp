@@ -82,8 +82,8 @@ THideSnapshot::THideSnapshot(const TDesktopPort& desktop)
         ranks_.emplace(order[i], static_cast<int>(i));
 }
 
-TTakenDown THideSnapshot::Take(WindowHandle handle) const {
-    TTakenDown window{handle, {desktop_.ShowState(handle)}};
+TTakenDown THideSnapshot::Take(WindowHandle handle, TWindowShowState state) const {
+    TTakenDown window{handle, {state}};
     if (const auto found = ranks_.find(handle); found != ranks_.end())
         window.look.stackRank = found->second;
     window.look.focused = focused_ == handle;
@@ -105,11 +105,13 @@ std::vector<TTakenDown> HideTargets(const TEngineOptions& options, TDesktopPort&
         }
         if (!IsTarget(options, entry, TDirection::kHiding))
             continue;
-        if (!desktop.IsVisible(entry.handle)) {
+        // Read before its commands change it.
+        const std::optional<TWindowShowState> onScreenAs = desktop.OnScreenAs(entry.handle);
+        if (!onScreenAs) {
             HideTarget(entry, desktop);
             continue;
         }
-        const TTakenDown taken = snapshot.Take(entry.handle); // before its commands change it
+        const TTakenDown taken = snapshot.Take(entry.handle, *onScreenAs);
         if (HideTarget(entry, desktop))
             hidden.push_back(taken);
     }

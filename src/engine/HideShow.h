@@ -41,8 +41,8 @@ struct TTakenDown {
 class THideSnapshot {
 public:
     explicit THideSnapshot(const TDesktopPort& desktop);
-    // The window's look, read just before its hide.
-    TTakenDown Take(WindowHandle handle) const;
+    // The window's look, with its state as read just before its hide.
+    TTakenDown Take(WindowHandle handle, TWindowShowState state) const;
 
 private:
     const TDesktopPort& desktop_;

@@ -123,7 +123,8 @@ bool TTrigger::Remember(const TTakenDown& taken) {
 void TTrigger::NoteHidden(WindowHandle handle) {
     if (stopped_ || WindowsShown_)
         return;
-    if (Remember({handle, {desktop_.ShowState(handle)}}) && record_)
+    const auto state = desktop_.OnScreenAs(handle).value_or(TWindowShowState::kNormal);
+    if (Remember({handle, {state}}) && record_)
         record_->Write(FormatHiddenRecord(recorded_));
 }
 

@@ -40,9 +40,12 @@ void ActivateWindow(WindowHandle handle) {
     SetForegroundWindow(ToHwnd(handle));
 }
 
-// One read of the style instead of IsIconic and IsZoomed: each is a round trip to the system.
+// One read of the style instead of IsWindowVisible, IsIconic and IsZoomed: each is a round trip
+// to the system. A window that is gone has no style bits.
 TWindowSizing WindowSizing(WindowHandle handle) {
     const auto style = GetWindowLongPtrW(ToHwnd(handle), GWL_STYLE);
+    if ((style & WS_VISIBLE) == 0)
+        return TWindowSizing::kOffScreen;
     if ((style & WS_MINIMIZE) != 0)
         return TWindowSizing::kMinimized;
     return (style & WS_MAXIMIZE) != 0 ? TWindowSizing::kMaximized : TWindowSizing::kNormal;

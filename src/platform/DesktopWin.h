@@ -20,9 +20,9 @@ void RaiseWindow(WindowHandle handle);
 // Makes the window the foreground window, where the system lets this program do so (it does
 // while a hotkey of ours is being handled).
 void ActivateWindow(WindowHandle handle);
-// From the style bits alone (no message); a hidden window keeps them. A minimized window is
-// minimized whatever it would be restored to.
-enum class TWindowSizing { kNormal, kMaximized, kMinimized };
+// How a window is on the screen, from one read of its style bits (no message): kOffScreen for one
+// that is hidden or gone. A minimized window is minimized whatever it would be restored to.
+enum class TWindowSizing { kOffScreen, kNormal, kMaximized, kMinimized };
 TWindowSizing WindowSizing(WindowHandle handle);
 // The window with the keyboard focus; 0 when none has.
 WindowHandle ForegroundWindowHandle();

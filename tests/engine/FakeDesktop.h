@@ -74,7 +74,9 @@ public:
     void Activate(WindowHandle handle) override {
         events_.push_back("focus:" + std::to_string(handle));
     }
-    TWindowShowState ShowState(WindowHandle handle) const override {
+    std::optional<TWindowShowState> OnScreenAs(WindowHandle handle) const override {
+        if (!IsVisible(handle))
+            return std::nullopt;
         const auto found = states.find(handle);
         return found == states.end() ? TWindowShowState::kNormal : found->second;
     }

@@ -23,8 +23,10 @@ void TWinDesktop::Activate(WindowHandle handle) {
     ActivateWindow(handle);
 }
 
-TWindowShowState TWinDesktop::ShowState(WindowHandle handle) const {
+std::optional<TWindowShowState> TWinDesktop::OnScreenAs(WindowHandle handle) const {
     switch (WindowSizing(handle)) {
+    case TWindowSizing::kOffScreen:
+        return std::nullopt;
     case TWindowSizing::kMaximized:
         return TWindowShowState::kMaximized;
     case TWindowSizing::kMinimized:

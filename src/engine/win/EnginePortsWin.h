@@ -25,7 +25,7 @@ public:
     }
     void RaiseWindow(WindowHandle handle) override;
     void Activate(WindowHandle handle) override;
-    TWindowShowState ShowState(WindowHandle handle) const override;
+    std::optional<TWindowShowState> OnScreenAs(WindowHandle handle) const override;
     std::vector<WindowHandle> StackingOrder() const override;
     std::optional<WindowHandle> FocusedWindow() const override;
     TWindowEntry Identify(WindowHandle handle) override;
