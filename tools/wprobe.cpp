@@ -21,6 +21,7 @@
 //   wprobe tray-icon-remove HWND ID  takes that icon out of the tray, as a shell that lost it
 //   wprobe broadcast-taskbar-created  what a restarted Explorer posts to every top-level window
 //   wprobe foreground            the window that has the focus (the foreground window), or 0x0
+//   wprobe activate HWND         makes the window the foreground window, as a click on it would
 //   wprobe hotkey-held VK [MODS]  exit 0 when some program holds the system hotkey (MODS: the
 //                                system's MOD_ bits), found by trying to take it for a moment;
 //                                a program binding the key in that moment is refused it
@@ -463,6 +464,13 @@ int PrintForeground() {
     return kOk;
 }
 
+int Activate(const wchar_t* hwndText) {
+    HWND hwnd = nullptr;
+    if (const int status = ExistingWindow(hwndText, hwnd); status != kOk)
+        return status;
+    return SetForegroundWindow(hwnd) ? kOk : kNotFound;
+}
+
 // A list view of another process: item count, top visible item, the selected items (comma
 // separated) and the extended window style in hexadecimal.
 int ListViewState(const wchar_t* hwndText) {
@@ -711,6 +719,8 @@ int Run(int argc, wchar_t** argv) {
         return BroadcastTaskbarCreated();
     if (verb == L"foreground" && argc == 2)
         return PrintForeground();
+    if (verb == L"activate" && argc == 3)
+        return Activate(argv[2]);
     if (verb == L"list-view" && argc == 3)
         return ListViewState(argv[2]);
     if (verb == L"list-view-select" && argc == 4)

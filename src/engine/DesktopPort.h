@@ -19,8 +19,18 @@ struct TProcessIdentity {
     friend bool operator==(const TProcessIdentity&, const TProcessIdentity&) = default;
 };
 
-// The only three window commands the engine gives; the values are the system's own.
-enum class TShowCommand { kHide = 0, kShowNormal = 1, kMinimize = 6 };
+// The window commands the engine gives; the values are the system's own.
+enum class TShowCommand {
+    kHide = 0,
+    kShowNormal = 1,
+    kShowMaximized = 3,
+    kShowNoActivate = 4, // restored to its normal size, not activated
+    kMinimize = 6,
+    kShowInItsState = 8, // as it is (maximized stays so), not activated
+};
+
+// How a window sits on the screen, as far as a show must know.
+enum class TWindowShowState { kNormal, kMaximized, kMinimized };
 
 class TDesktopPort {
 public:
@@ -44,6 +54,17 @@ public:
     VisibleWindowsOf(const std::function<bool(std::string_view exeName)>& ofProgram) = 0;
     // Puts the window in front of the others without activating it; queued like ShowWindow.
     virtual void RaiseWindow(WindowHandle handle) = 0;
+    // Gives the window the keyboard focus, bringing it to the front; queued like ShowWindow.
+    virtual void Activate(WindowHandle handle) = 0;
+    // How the window is on the screen now, in one look (as IsVisible looks); nothing when it is
+    // not on the screen.
+    virtual std::optional<TWindowShowState> OnScreenAs(WindowHandle handle) const = 0;
+    // Every top-level window, the frontmost first.
+    virtual std::vector<WindowHandle> StackingOrder() const = 0;
+    // The window that has the keyboard focus; nothing when none has.
+    virtual std::optional<WindowHandle> FocusedWindow() const = 0;
+    // Class and executable of one window, no title; an empty class when it is gone.
+    virtual TWindowEntry Identify(WindowHandle handle) = 0;
     // Nothing when the system cannot tell where the pointer is.
     virtual std::optional<TPoint> CursorPos() const = 0;
     // Nothing for a window that is gone or whose process cannot be asked.

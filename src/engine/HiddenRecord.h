@@ -1,8 +1,8 @@
 #pragma once
-// The record of what the last hide took down. A program that is killed while windows are
-// hidden leaves them hidden; at the next start the record brings back those that still belong
-// to the processes that owned them then. A process id alone may have been reused since, so the
-// process's start time goes with it.
+// The record of what the last hide took down, and how each window looked then. A program that
+// is killed while windows are hidden leaves them hidden; at the next start the record brings
+// back those that still belong to the processes that owned them then. A process id alone may
+// have been reused since, so the process's start time goes with it.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,12 +12,18 @@
 #include <vector>
 
 #include "engine/DesktopPort.h"
+#include "engine/HideShow.h"
 
 namespace glimra {
 
 struct THiddenWindow {
+    THiddenWindow() = default;
+    THiddenWindow(WindowHandle window, TProcessIdentity owner, TWindowLook looked = {})
+        : handle(window), process(owner), look(looked) {}
+
     WindowHandle handle = 0;
     TProcessIdentity process;
+    TWindowLook look;
     friend bool operator==(const THiddenWindow&, const THiddenWindow&) = default;
 };
 
@@ -25,11 +31,12 @@ struct THiddenWindow {
 // new-window watcher adds the chat windows created while hidden. Far more than that is no
 // desktop, but a program making windows without end.
 inline constexpr std::size_t kMaxRecordedWindows = 4096;
-// Every line of a record is at most 50 bytes: the most that a record of its most windows needs.
+// Every line of a record is at most 60 bytes: the most that a record of its most windows needs.
 inline constexpr std::size_t kMaxHiddenRecordBytes = 256 * 1024;
 
 // One line per window; lines that cannot be read are passed over, and lines past the most
-// windows a record holds are not read.
+// windows a record holds are not read. A record written before the windows' looks were kept
+// reads as windows of normal size whose place in the stacking order is unknown.
 std::string FormatHiddenRecord(const std::vector<THiddenWindow>& windows);
 std::vector<THiddenWindow> ParseHiddenRecord(std::string_view text);
 

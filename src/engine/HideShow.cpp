@@ -1,8 +1,8 @@
 #include "engine/HideShow.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/Text.h"
@@ -21,16 +21,6 @@ bool ExcludedFromHiding(std::string_view title) {
     return Contains(title, "CAsyncSocket") && Contains(title, "eMule");
 }
 
-// Helper windows of players and sockets that were never meant to be seen.
-bool ExcludedFromShowing(std::string_view title) {
-    constexpr std::array<std::string_view, 5> kWords{"MCI", "Socket", "ActiveMovie", "AC3Filter",
-                                                     "afreeca multiview"};
-    for (std::string_view word : kWords)
-        if (Contains(title, word))
-            return true;
-    return false;
-}
-
 // These players come back on their own after a plain hide; a round through the minimized
 // state keeps them down.
 bool IsThreeStepPlayer(std::string_view foldedExe) {
@@ -38,46 +28,69 @@ bool IsThreeStepPlayer(std::string_view foldedExe) {
            foldedExe == "ddokddoki.exe" || foldedExe == "alsee.exe";
 }
 
-// Messenger chat windows come back after everything else, so they end up in front.
-void ShowTarget(const TWindowEntry& entry, const TEngineOptions& options, TDesktopPort& desktop,
-                std::vector<WindowHandle>& deferredShow) {
-    if (ExcludedFromShowing(entry.title))
-        return;
-    if (options.ShowStateRadio2)
-        desktop.ShowWindow(entry.handle, TShowCommand::kMinimize);
-    else if (IsWatchedChatWindow(entry))
-        deferredShow.push_back(entry.handle);
-    else
-        desktop.ShowWindow(entry.handle, TShowCommand::kShowNormal);
+// A plain show would give a maximized window its normal size, and would activate it: the focus
+// would end wherever the last program to take its command put it.
+TShowCommand ShowCommandFor(const TTakenDown& window, const TWindowEntry& entry) {
+    if (window.look.state != TWindowShowState::kMaximized)
+        return TShowCommand::kShowNoActivate;
+    // The hide left such a player minimized: only an explicit maximize brings it back so.
+    if (IsThreeStepPlayer(FoldAscii(entry.exeName)))
+        return TShowCommand::kShowMaximized;
+    return TShowCommand::kShowInItsState;
 }
 
-// The shows above run in their programs' own time, so the order of commands alone cannot put
-// the chat windows in front: each is raised after its show.
-void ShowDeferred(const std::vector<WindowHandle>& deferredShow, TDesktopPort& desktop) {
-    for (WindowHandle handle : deferredShow) {
-        desktop.ShowWindow(handle, TShowCommand::kShowNormal);
-        desktop.RaiseWindow(handle);
-    }
+// A window whose place is not known comes behind those whose places are.
+int StackKey(const TTakenDown& window) {
+    return window.look.stackRank == TWindowLook::kUnknownRank ? TWindowLook::kMaxRank + 1
+                                                              : window.look.stackRank;
+}
+
+bool FrontFirst(const TTakenDown& a, const TTakenDown& b) {
+    return StackKey(a) < StackKey(b);
+}
+
+bool BackFirst(const TTakenDown& a, const TTakenDown& b) {
+    return StackKey(b) < StackKey(a);
+}
+
+void ShowAllMinimized(std::vector<TTakenDown> windows, TDesktopPort& desktop) {
+    std::stable_sort(windows.begin(), windows.end(), FrontFirst);
+    for (const TTakenDown& window : windows)
+        desktop.ShowWindow(window.handle, TShowCommand::kMinimize);
 }
 
 bool IsAmong(const std::vector<WindowHandle>& handles, WindowHandle handle) {
     return std::find(handles.begin(), handles.end(), handle) != handles.end();
 }
 
+// Takes the target down, noting how it looked when it was on the screen.
+void TakeDown(const TWindowEntry& entry, const THideSnapshot& snapshot, TDesktopPort& desktop,
+              std::vector<TTakenDown>& hidden) {
+    // Read before its commands change it.
+    const std::optional<TWindowShowState> onScreenAs = desktop.OnScreenAs(entry.handle);
+    if (!onScreenAs) {
+        HideTarget(entry, desktop);
+        return;
+    }
+    const TTakenDown taken = snapshot.Take(entry.handle, *onScreenAs);
+    if (HideTarget(entry, desktop))
+        hidden.push_back(taken);
+}
+
 // A program rule's pop-ups, owned and tool windows are not in the list: a messenger's
 // new-message pop-up must go down with its main window.
 void HideUnlistedOfProgramRules(const TEngineOptions& options, TDesktopPort& desktop,
+                                const THideSnapshot& snapshot,
                                 const std::vector<WindowHandle>& listed,
-                                std::vector<WindowHandle>& hidden) {
+                                std::vector<TTakenDown>& hidden) {
     if (!HasProgramRules(options))
         return;
     const auto ofProgramRule = [&](std::string_view exeName) {
         return IsProgramRuleExe(options, FoldAscii(exeName));
     };
     for (const TWindowEntry& entry : desktop.VisibleWindowsOf(ofProgramRule))
-        if (!IsAmong(listed, entry.handle) && IsProgramRuleWindow(options, entry) &&
-            HideTarget(entry, desktop))
-            hidden.push_back(entry.handle);
+        if (!IsAmong(listed, entry.handle) && IsProgramRuleWindow(options, entry))
+            TakeDown(entry, snapshot, desktop, hidden);
 }
 
 } // namespace
@@ -93,53 +106,74 @@ bool HideTarget(const TWindowEntry& entry, TDesktopPort& desktop) {
     return true;
 }
 
-std::vector<WindowHandle> HideShowTargets(bool show, const TEngineOptions& options,
-                                          TDesktopPort& desktop, TShellHostPort& shellHost) {
-    std::vector<WindowHandle> deferredShow;
-    std::vector<WindowHandle> hidden;
+THideSnapshot::THideSnapshot(const TDesktopPort& desktop)
+    : desktop_(desktop), focused_(desktop.FocusedWindow()) {
+    const std::vector<WindowHandle> order = desktop.StackingOrder();
+    const std::size_t ranked = std::min<std::size_t>(order.size(), TWindowLook::kMaxRank + 1);
+    ranks_.reserve(ranked);
+    for (std::size_t i = 0; i < ranked; ++i)
+        ranks_.emplace(order[i], static_cast<int>(i));
+}
+
+TTakenDown THideSnapshot::Take(WindowHandle handle, TWindowShowState state) const {
+    TTakenDown window{handle, {state}};
+    if (const auto found = ranks_.find(handle); found != ranks_.end())
+        window.look.stackRank = found->second;
+    window.look.focused = focused_ == handle;
+    return window;
+}
+
+std::vector<TTakenDown> HideTargets(const TEngineOptions& options, TDesktopPort& desktop,
+                                    TShellHostPort& shellHost) {
+    std::vector<TTakenDown> hidden;
     std::vector<WindowHandle> listed;
+    const THideSnapshot snapshot(desktop);
     desktop.Refresh();
     const int count = desktop.Count();
-    const TDirection direction = show ? TDirection::kShowing : TDirection::kHiding;
     for (int i = 0; i < count; ++i) {
         // A copy: taking the program's windows down below may run code that refreshes the list.
         const TWindowEntry entry = desktop.Entry(i);
         listed.push_back(entry.handle);
-        const bool target = IsTarget(options, entry, direction);
         if (IsOwnWindow(options, entry)) {
-            shellHost.SetTrayIconActive(show);
-            if (show)
-                shellHost.BringBackOwnWindows();
-            else
-                shellHost.TakeDownOwnWindows();
+            shellHost.SetTrayIconActive(false);
+            shellHost.TakeDownOwnWindows();
         }
-        if (!target)
-            continue;
-        if (show) {
-            ShowTarget(entry, options, desktop, deferredShow);
-            continue;
-        }
-        const bool wasVisible = desktop.IsVisible(entry.handle);
-        if (HideTarget(entry, desktop) && wasVisible)
-            hidden.push_back(entry.handle);
+        if (IsTarget(options, entry, TDirection::kHiding))
+            TakeDown(entry, snapshot, desktop, hidden);
     }
-    if (!show)
-        HideUnlistedOfProgramRules(options, desktop, listed, hidden);
-    ShowDeferred(deferredShow, desktop);
+    HideUnlistedOfProgramRules(options, desktop, snapshot, listed, hidden);
     return hidden;
 }
 
-void ShowTargetsAmong(const TEngineOptions& options, TDesktopPort& desktop,
-                      const std::function<bool(const TWindowEntry&)>& among) {
-    std::vector<WindowHandle> deferredShow;
-    desktop.Refresh();
-    const int count = desktop.Count();
-    for (int i = 0; i < count; ++i) {
-        const TWindowEntry entry = desktop.Entry(i);
-        if (among(entry) && IsTarget(options, entry, TDirection::kShowing))
-            ShowTarget(entry, options, desktop, deferredShow);
+void ShowTakenDown(const TEngineOptions& options, TDesktopPort& desktop,
+                   const std::vector<TTakenDown>& windows) {
+    if (options.ShowStateRadio2) {
+        ShowAllMinimized(windows, desktop);
+        return;
     }
-    ShowDeferred(deferredShow, desktop);
+    // Taking a window down brings the next one to the front, so the hide leaves the stacking
+    // order changed; each window is raised after its show, from the back, and the programs take
+    // their commands about in the order given. Nothing surer is there without waiting on the
+    // programs: a command to put a window behind another runs whenever its program gets to it,
+    // and may find that other one anywhere by then.
+    std::vector<TTakenDown> backFirst = windows;
+    std::stable_sort(backFirst.begin(), backFirst.end(), BackFirst);
+    std::vector<std::pair<WindowHandle, TShowCommand>> showOrder, chats;
+    std::optional<WindowHandle> focused;
+    for (const TTakenDown& window : backFirst) {
+        const TWindowEntry entry = desktop.Identify(window.handle);
+        if (window.look.focused)
+            focused = window.handle;
+        (IsWatchedChatWindow(entry) ? chats : showOrder)
+            .emplace_back(window.handle, ShowCommandFor(window, entry));
+    }
+    showOrder.insert(showOrder.end(), chats.begin(), chats.end()); // chat windows in front
+    for (const auto& [handle, command] : showOrder) {
+        desktop.ShowWindow(handle, command);
+        desktop.RaiseWindow(handle);
+    }
+    if (focused)
+        desktop.Activate(*focused);
 }
 
 } // namespace glimra

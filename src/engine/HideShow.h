@@ -1,7 +1,10 @@
 #pragma once
-// The one pass that clears the screen or brings it back. It keeps no record of what it hid:
-// showing is a fresh pass over the rules as they stand at that moment.
+// The pass that clears the screen, and the show that brings back what it took down: only those
+// windows, each as it was.
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/DesktopPort.h"
@@ -9,19 +12,58 @@
 
 namespace glimra {
 
-// Returns the windows that a hiding pass took down from the screen (none for a showing pass):
-// a target that was hidden already, by its own program, gets its hide all the same but is not
-// among them, since nothing of ours should ever bring it up.
-std::vector<WindowHandle> HideShowTargets(bool show, const TEngineOptions& options,
-                                          TDesktopPort& desktop, TShellHostPort& shellHost);
+// How a window looked at the hide, so that the show can put it back so.
+struct TWindowLook {
+    // Where no place in the stacking order is known (the window was taken down later, or the
+    // record is older than the field): the show leaves it where the system keeps it.
+    static constexpr int kUnknownRank = -1;
+    // Further back than any desktop stacks its windows; a place past it counts as unknown.
+    static constexpr int kMaxRank = 65535;
+
+    TWindowLook() = default;
+    TWindowLook(TWindowShowState shownAs, int rank = kUnknownRank, bool hadFocus = false)
+        : state(shownAs), stackRank(rank), focused(hadFocus) {}
+
+    TWindowShowState state = TWindowShowState::kNormal;
+    int stackRank = kUnknownRank; // 0 for the frontmost window at the hide
+    bool focused = false;         // it had the keyboard focus at the hide
+    friend bool operator==(const TWindowLook&, const TWindowLook&) = default;
+};
+
+struct TTakenDown {
+    WindowHandle handle = 0;
+    TWindowLook look;
+    friend bool operator==(const TTakenDown&, const TTakenDown&) = default;
+};
+
+// The stacking order and the focus, taken once as a hide begins, before its first command
+// changes either; each window's state is read when it goes down.
+class THideSnapshot {
+public:
+    explicit THideSnapshot(const TDesktopPort& desktop);
+    // The window's look, with its state as read just before its hide.
+    TTakenDown Take(WindowHandle handle, TWindowShowState state) const;
+
+private:
+    const TDesktopPort& desktop_;
+    std::unordered_map<WindowHandle, int> ranks_;
+    std::optional<WindowHandle> focused_;
+};
 
 // Takes one target down as the hiding pass does; false for a window that is left alone.
 bool HideTarget(const TWindowEntry& entry, TDesktopPort& desktop);
 
-// The showing pass over only the listed windows that `among` picks: of those it shows exactly
-// what a showing pass would show, in the same way and order, and leaves the program's own
-// windows alone.
-void ShowTargetsAmong(const TEngineOptions& options, TDesktopPort& desktop,
-                      const std::function<bool(const TWindowEntry&)>& among);
+// Takes the targets down, and of a program rule's programs every visible top-level window, and
+// returns those that were on the screen: a target that its own
+// program kept hidden gets its hide all the same but is not among them, since nothing of ours
+// should ever bring it up.
+std::vector<TTakenDown> HideTargets(const TEngineOptions& options, TDesktopPort& desktop,
+                                    TShellHostPort& shellHost);
+
+// Brings back the given windows (each one still there) as the hide found them: their state,
+// their stacking order among themselves, the focus; messenger chat windows last, in front. With
+// the taskbar choice every one comes back minimized instead.
+void ShowTakenDown(const TEngineOptions& options, TDesktopPort& desktop,
+                   const std::vector<TTakenDown>& windows);
 
 } // namespace glimra

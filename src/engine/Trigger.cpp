@@ -11,17 +11,14 @@ constexpr unsigned kCtrlModifier = 1u << 1;
 // A window handle alone may name another program's window by now; the process must match too.
 void ShowRecorded(const TEngineOptions& options, TDesktopPort& desktop,
                   const std::vector<THiddenWindow>& recorded) {
-    ShowTargetsAmong(options, desktop, [&](const TWindowEntry& entry) {
-        for (const THiddenWindow& window : recorded)
-            if (window.handle == entry.handle)
-                return desktop.WindowProcess(entry.handle) == window.process;
-        return false;
-    });
+    std::vector<TTakenDown> stillThere;
+    for (const THiddenWindow& window : recorded)
+        if (desktop.WindowProcess(window.handle) == window.process)
+            stillThere.push_back({window.handle, window.look});
+    ShowTakenDown(options, desktop, stillThere);
 }
 } // namespace
 
-// The killed run's next show would have brought back only what the showing rules allow (a
-// player's MCI window, a messenger's main window stay down), so the restart shows no more.
 void RestoreWindowsLeftHidden(const TEngineOptions& options, TDesktopPort& desktop,
                               THiddenRecordStore& record) {
     const std::optional<std::string> text = record.Read();
@@ -29,6 +26,24 @@ void RestoreWindowsLeftHidden(const TEngineOptions& options, TDesktopPort& deskt
         return;
     ShowRecorded(options, desktop, ParseHiddenRecord(*text));
     record.Remove();
+}
+
+void TTrigger::TOwnWindowsNote::SetTrayIconActive(bool active) {
+    trayIconOff_ = trayIconOff_ || !active;
+    host_.SetTrayIconActive(active);
+}
+
+void TTrigger::TOwnWindowsNote::TakeDownOwnWindows() {
+    ownWindowsDown_ = true;
+    host_.TakeDownOwnWindows();
+}
+
+void TTrigger::TOwnWindowsNote::BringBackWhatWentDown() {
+    if (trayIconOff_)
+        host_.SetTrayIconActive(true);
+    if (ownWindowsDown_)
+        host_.BringBackOwnWindows();
+    trayIconOff_ = ownWindowsDown_ = false;
 }
 
 TTrigger::TTrigger(const TEngineOptions& options, TDesktopPort& desktop, TVolumePort& volume,
@@ -50,7 +65,13 @@ void TTrigger::SysHotKeyHotKey() {
     if (stopped_ || !shellHost_.HotKeyEnabled())
         return;
     const bool show = !WindowsShown_;
-    const std::vector<WindowHandle> hidden = HideShowTargets(show, options_, desktop_, shellHost_);
+    std::vector<TTakenDown> hidden;
+    if (show) {
+        ownWindows_.BringBackWhatWentDown();
+        ShowRecorded(options_, desktop_, recorded_);
+    } else {
+        hidden = HideTargets(options_, desktop_, ownWindows_);
+    }
     WindowsShown_ = show;
     KeepRecord(hidden);
     if (OnToggled)
@@ -72,33 +93,38 @@ void TTrigger::SysHotKeyHotKey() {
 
 // The list is kept in memory whether or not a store is given: a quit request brings back what
 // it names.
-void TTrigger::KeepRecord(const std::vector<WindowHandle>& hidden) {
+void TTrigger::KeepRecord(const std::vector<TTakenDown>& hidden) {
     recorded_.clear();
     if (WindowsShown_) {
         if (record_)
             record_->Remove();
         return;
     }
-    for (WindowHandle handle : hidden)
-        Remember(handle);
+    for (const TTakenDown& window : hidden)
+        Remember(window);
     if (record_)
         record_->Write(FormatHiddenRecord(recorded_));
 }
 
-bool TTrigger::Remember(WindowHandle handle) {
+bool TTrigger::Remember(const TTakenDown& taken) {
     if (recorded_.size() >= kMaxRecordedWindows)
         return false;
     for (const THiddenWindow& window : recorded_)
-        if (window.handle == handle)
+        if (window.handle == taken.handle)
             return false;
-    const std::optional<TProcessIdentity> process = desktop_.WindowProcess(handle);
+    const std::optional<TProcessIdentity> process = desktop_.WindowProcess(taken.handle);
     if (process)
-        recorded_.push_back({handle, *process});
+        recorded_.push_back({taken.handle, *process, taken.look});
     return process.has_value();
 }
 
+// A window made while hidden has no place in the stacking order of the hide: the show leaves
+// it where it is.
 void TTrigger::NoteHidden(WindowHandle handle) {
-    if (!stopped_ && !WindowsShown_ && Remember(handle) && record_)
+    if (stopped_ || WindowsShown_)
+        return;
+    const auto state = desktop_.OnScreenAs(handle).value_or(TWindowShowState::kNormal);
+    if (Remember({handle, {state}}) && record_)
         record_->Write(FormatHiddenRecord(recorded_));
 }
 
@@ -107,8 +133,8 @@ void TTrigger::RestoreWindowsLeftHidden() {
         glimra::RestoreWindowsLeftHidden(options_, desktop_, *record_);
 }
 
-// Like the hotkey's show, but of the recorded windows only, and whatever the tray menu's
-// switch says: the program is going, and nothing it took down may stay down.
+// As the hotkey's show, but whatever the tray menu's switch says: the program is going, and
+// nothing it took down may stay down. Its own windows go with it.
 void TTrigger::ShowBeforeQuit() {
     if (WindowsShown_)
         return;

@@ -7,12 +7,13 @@
 #include "engine/DesktopPort.h"
 #include "engine/EngineOptions.h"
 #include "engine/HiddenRecord.h"
+#include "engine/HideShow.h"
 
 namespace glimra {
 
 // Of what a run that ended without showing left hidden (killed, or crashed), brings back what
-// its next show would have shown, where it still belongs to the same process; then drops the
-// record.
+// its next show would have shown, as its show would have: the windows that still belong to the
+// same processes. Then drops the record.
 void RestoreWindowsLeftHidden(const TEngineOptions& options, TDesktopPort& desktop,
                               THiddenRecordStore& record);
 
@@ -26,7 +27,7 @@ public:
     // Where the trigger keeps the record of what its hide took down; none by default.
     void SetHiddenRecord(THiddenRecordStore* store) noexcept { record_ = store; }
     // A window hidden while the targets are hidden, by other means than the pass (the
-    // new-window watcher): it joins the record.
+    // new-window watcher): it joins the record, with the state it has.
     void NoteHidden(WindowHandle handle);
     // At start: of what a run that ended without showing left hidden, brings back what its next
     // show would have shown, where it still belongs to the same process; then drops the record.
@@ -49,18 +50,36 @@ public:
     int SavedVolume() const noexcept { return SavedVolume_; }
 
 private:
+    // Notes what the hiding pass does to the program's own windows, so that the show undoes
+    // exactly that and needs no pass over the desktop of its own.
+    class TOwnWindowsNote final : public TShellHostPort {
+    public:
+        explicit TOwnWindowsNote(TShellHostPort& host) : host_(host) {}
+        bool HotKeyEnabled() const override { return host_.HotKeyEnabled(); }
+        void SetTrayIconActive(bool active) override;
+        void TakeDownOwnWindows() override;
+        void BringBackOwnWindows() override { host_.BringBackOwnWindows(); }
+        void BringBackWhatWentDown();
+
+    private:
+        TShellHostPort& host_;
+        bool trayIconOff_ = false;
+        bool ownWindowsDown_ = false;
+    };
+
     void RunHideAction();
     void SwitchSound();
-    void KeepRecord(const std::vector<WindowHandle>& hidden);
+    void KeepRecord(const std::vector<TTakenDown>& hidden);
     // Adds the window with its process to the record in memory; false when it was there already,
     // its process cannot be told, or the record is full.
-    bool Remember(WindowHandle handle);
+    bool Remember(const TTakenDown& window);
 
     const TEngineOptions& options_;
     TDesktopPort& desktop_;
     TVolumePort& volume_;
     TShellHostPort& shellHost_;
     THotKeyPort& hotKey_;
+    TOwnWindowsNote ownWindows_{shellHost_};
     bool WindowsShown_ = true;
     int SavedVolume_ = 0;
     // The last hide found the level unreadable and so left the sound alone: the show that

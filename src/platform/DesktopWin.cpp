@@ -34,6 +34,27 @@ void RaiseWindow(WindowHandle handle) {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
 }
 
+// Does not wait for the window's program either: the activation is queued to its thread, after
+// the commands given to it before.
+void ActivateWindow(WindowHandle handle) {
+    SetForegroundWindow(ToHwnd(handle));
+}
+
+// One read of the style instead of IsWindowVisible, IsIconic and IsZoomed: each is a round trip
+// to the system. A window that is gone has no style bits.
+TWindowSizing WindowSizing(WindowHandle handle) {
+    const auto style = GetWindowLongPtrW(ToHwnd(handle), GWL_STYLE);
+    if ((style & WS_VISIBLE) == 0)
+        return TWindowSizing::kOffScreen;
+    if ((style & WS_MINIMIZE) != 0)
+        return TWindowSizing::kMinimized;
+    return (style & WS_MAXIMIZE) != 0 ? TWindowSizing::kMaximized : TWindowSizing::kNormal;
+}
+
+WindowHandle ForegroundWindowHandle() {
+    return reinterpret_cast<WindowHandle>(GetForegroundWindow());
+}
+
 TWindowVisibility WindowVisibility(WindowHandle handle) {
     // Every live top-level window has some style bit (the system adds WS_CLIPSIBLINGS), so a
     // zero asks for the one further query.

@@ -12,11 +12,20 @@
 
 namespace glimra {
 
-// command is one of SW_HIDE (0), SW_SHOWNORMAL (1), SW_MINIMIZE (6).
+// command is one of the system's SW_ values.
 void ShowWindowCommand(WindowHandle handle, int command);
 
 // Puts the window on top of the others without activating it.
 void RaiseWindow(WindowHandle handle);
+// Makes the window the foreground window, where the system lets this program do so (it does
+// while a hotkey of ours is being handled).
+void ActivateWindow(WindowHandle handle);
+// How a window is on the screen, from one read of its style bits (no message): kOffScreen for one
+// that is hidden or gone. A minimized window is minimized whatever it would be restored to.
+enum class TWindowSizing { kOffScreen, kNormal, kMaximized, kMinimized };
+TWindowSizing WindowSizing(WindowHandle handle);
+// The window with the keyboard focus; 0 when none has.
+WindowHandle ForegroundWindowHandle();
 
 // A window's visibility from its style bits alone (no message): for a top-level window this is
 // exactly whether it is shown.

@@ -21,9 +21,15 @@ inline const char* CommandName(TShowCommand command) {
     case TShowCommand::kHide:
         return "hide";
     case TShowCommand::kShowNormal:
+        return "show-activate";
+    case TShowCommand::kShowMaximized:
+        return "max";
+    case TShowCommand::kShowNoActivate:
         return "show";
     case TShowCommand::kMinimize:
         return "min";
+    case TShowCommand::kShowInItsState:
+        return "as-is";
     }
     return "?";
 }
@@ -38,6 +44,13 @@ public:
     int refreshes = 0;
     // Windows that are not on the screen (their programs keep them hidden); the rest are.
     std::set<WindowHandle> offScreen;
+    // Windows not in here have their normal size.
+    std::map<WindowHandle, TWindowShowState> states;
+    // Every top-level window, the frontmost first; none known when empty.
+    std::vector<WindowHandle> stacking;
+    std::optional<WindowHandle> focused;
+    // Windows that exist but that the window list does not take (untitled, owned).
+    std::vector<TWindowEntry> unlisted;
 
     void Refresh() override {
         ++refreshes;
@@ -47,8 +60,6 @@ public:
     const TWindowEntry& Entry(int index) const override {
         return listed_.at(static_cast<size_t>(index));
     }
-    // Top-level windows the list leaves out (pop-ups without a caption, owned windows).
-    std::vector<TWindowEntry> unlisted;
     int visibleLooks = 0;
     std::vector<TWindowEntry>
     VisibleWindowsOf(const std::function<bool(std::string_view)>& ofProgram) override {
@@ -70,6 +81,24 @@ public:
     bool IsVisible(WindowHandle handle) const override { return !offScreen.contains(handle); }
     void RaiseWindow(WindowHandle handle) override {
         events_.push_back("top:" + std::to_string(handle));
+    }
+    void Activate(WindowHandle handle) override {
+        events_.push_back("focus:" + std::to_string(handle));
+    }
+    std::optional<TWindowShowState> OnScreenAs(WindowHandle handle) const override {
+        if (!IsVisible(handle))
+            return std::nullopt;
+        const auto found = states.find(handle);
+        return found == states.end() ? TWindowShowState::kNormal : found->second;
+    }
+    std::vector<WindowHandle> StackingOrder() const override { return stacking; }
+    std::optional<WindowHandle> FocusedWindow() const override { return focused; }
+    TWindowEntry Identify(WindowHandle handle) override {
+        for (const auto* list : {&windows, &unlisted})
+            for (const TWindowEntry& window : *list)
+                if (window.handle == handle)
+                    return {handle, window.className, window.exeName, ""};
+        return {handle, "", "", ""};
     }
     std::optional<TPoint> CursorPos() const override { return cursor; }
     std::optional<TProcessIdentity> WindowProcess(WindowHandle handle) const override {

@@ -15,17 +15,35 @@ namespace {
 using namespace glimra::testing;
 
 TEST(HiddenRecordText, RoundTripsAndPassesOverWhatItCannotRead) {
-    const std::vector<THiddenWindow> windows{{0x1a2b, {412, 133456789012345678ull}},
-                                             {0xFFFFFFFF0001ull, {4294967295u, 1}}};
+    using S = TWindowShowState;
+    const std::vector<THiddenWindow> windows{
+        {0x1a2b, {412, 133456789012345678ull}, {S::kMaximized, 3, true}},
+        {0xFFFFFFFF0001ull, {4294967295u, 1}, {S::kMinimized, TWindowLook::kMaxRank, false}},
+        {0x77, {7, 8}}};
     const std::string text = FormatHiddenRecord(windows);
-    EXPECT_EQ(text, "Glimra hidden windows 1\r\n1a2b 412 133456789012345678\r\n"
-                    "ffffffff0001 4294967295 1\r\n");
+    EXPECT_EQ(text, "Glimra hidden windows 2\r\n1a2b 412 133456789012345678 x 3 1\r\n"
+                    "ffffffff0001 4294967295 1 m 65535 0\r\n77 7 8 n -1 0\r\n");
     EXPECT_EQ(ParseHiddenRecord(text), windows);
-    EXPECT_EQ(ParseHiddenRecord("Glimra hidden windows 1\r\nzz 1 2\r\n1a2b 412\r\n"
-                                "1a2b 412 7 extra\r\n\r\nc 3 4"),
-              (std::vector<THiddenWindow>{{0xc, {3, 4}}}));
-    EXPECT_TRUE(ParseHiddenRecord("something else\r\n1a2b 412 7\r\n").empty());
+    EXPECT_EQ(ParseHiddenRecord("Glimra hidden windows 2\r\n"
+                                "1 2 3\r\n"           // the fields of the older record only
+                                "1 2 3 q 0 0\r\n"     // no such state
+                                "1 2 3 n -2 0\r\n"    // no such place
+                                "1 2 3 n 65536 0\r\n" // further back than any desktop
+                                "1 2 3 n 99999999999999999999 0\r\n"
+                                "1 2 3 n 0 2\r\n" // focus is 0 or 1
+                                "1 2 3 n 0 0 extra\r\n"
+                                "c 3 4 m 0 0"),
+              (std::vector<THiddenWindow>{{0xc, {3, 4}, {S::kMinimized, 0, false}}}));
+    EXPECT_TRUE(ParseHiddenRecord("something else\r\n1a2b 412 7 n 0 0\r\n").empty());
     EXPECT_TRUE(ParseHiddenRecord("").empty());
+}
+
+// A record left by an earlier version (no looks) still brings its windows back: normal size,
+// place unknown.
+TEST(HiddenRecordText, ReadsTheRecordsOfEarlierVersions) {
+    EXPECT_EQ(ParseHiddenRecord("Glimra hidden windows 1\r\nzz 1 2\r\n1a2b 412\r\n"
+                                "1a2b 412 7 extra\r\n1a2b 412 7 n 0 0\r\n\r\nc 3 4"),
+              (std::vector<THiddenWindow>{{0xc, {3, 4}, {TWindowShowState::kNormal}}}));
 }
 
 // A record holds at most so many windows, whatever a file or a program without end offers.
@@ -71,7 +89,7 @@ TEST_F(HiddenRecordFileTest, AFileLargerThanAnyRecordIsNeitherReadNorRemoved) {
         options.Check_explorer = true;
         RestoreWindowsLeftHidden(options, desktop, file_);
         if (size == kMaxHiddenRecordBytes) {
-            EXPECT_EQ(events, TEvents{"show:7"});
+            EXPECT_EQ(events, (TEvents{"show:7", "top:7"}));
             EXPECT_FALSE(FileExists(path_));
             EXPECT_TRUE(errors_.empty());
         } else {
@@ -120,7 +138,8 @@ TEST_F(HiddenRecord, AHideNotesWhatItTookDownAndTheShowDropsIt) {
     EXPECT_EQ(Recorded().size(), 4u);
 
     EXPECT_EQ(Run(&TTrigger::SysHotKeyHotKey),
-              (TEvents{"show:7", "show:8", "show:10", "record-removed"}));
+              (TEvents{"show:7", "top:7", "show:8", "top:8", "show:10", "top:10", "show:9", "top:9",
+                       "record-removed"}));
     EXPECT_FALSE(record.text);
     trigger.NoteHidden(9); // shown: nothing to note
     EXPECT_FALSE(record.text);
@@ -132,7 +151,7 @@ TEST_F(HiddenRecord, AtStartOnlyWindowsOfTheSameProcessesComeBack) {
                                       {10, {100, 4000}},  // same process: shown
                                       {11, {110, 500}}}); // gone
     EXPECT_EQ(Run(&TTrigger::RestoreWindowsLeftHidden),
-              (TEvents{"show:7", "show:10", "record-removed"}));
+              (TEvents{"show:7", "top:7", "show:10", "top:10", "record-removed"}));
     EXPECT_TRUE(trigger.WindowsShown());
     // Nothing left to bring back at the next start.
     EXPECT_EQ(Run(&TTrigger::RestoreWindowsLeftHidden), TEvents{});
@@ -154,7 +173,7 @@ TEST_F(HiddenRecord, AQuitRequestBringsBackWhatTheHideTookDownAndTheSound) {
     shell.hotKeyEnabled = false;
     desktop.processes[8] = {80, 2500}; // window 8's handle now names a window of a new process
     EXPECT_EQ(Run(&TTrigger::ShowBeforeQuit),
-              (TEvents{"show:7", "show:10", "record-removed", "volume:60"}));
+              (TEvents{"show:7", "top:7", "show:10", "top:10", "record-removed", "volume:60"}));
     EXPECT_TRUE(trigger.WindowsShown());
     EXPECT_FALSE(record.text);
     EXPECT_EQ(Run(&TTrigger::ShowBeforeQuit), TEvents{});
@@ -168,7 +187,8 @@ TEST_F(HiddenRecord, OnlyWindowsOnTheScreenAtTheHideAreRecorded) {
               (TEvents{"hide:7", "hide:8", "hide:10", "record:2"}));
     EXPECT_EQ(Recorded(), (std::vector<THiddenWindow>{{7, {70, 1000}}, {10, {100, 4000}}}));
     const std::optional<std::string> left = record.text;
-    EXPECT_EQ(Run(&TTrigger::ShowBeforeQuit), (TEvents{"show:7", "show:10", "record-removed"}));
+    EXPECT_EQ(Run(&TTrigger::ShowBeforeQuit),
+              (TEvents{"show:7", "top:7", "show:10", "top:10", "record-removed"}));
 
     record.text = left;
     TTriggerRig restarted;
@@ -177,7 +197,7 @@ TEST_F(HiddenRecord, OnlyWindowsOnTheScreenAtTheHideAreRecorded) {
     restarted.desktop.processes = desktop.processes;
     restarted.trigger.SetHiddenRecord(&record);
     restarted.trigger.RestoreWindowsLeftHidden();
-    EXPECT_EQ(restarted.events, (TEvents{"show:7", "show:10"}));
+    EXPECT_EQ(restarted.events, (TEvents{"show:7", "top:7", "show:10", "top:10"}));
 }
 
 // Once a quit is taken, no trigger hides anything; a hide whose pass was under way when the
@@ -201,12 +221,13 @@ TEST_F(HiddenRecord, AfterAQuitNoTriggerHidesAnything) {
          true,
          false,
          {},
-         {"show:7", "show:8", "show:10", "record-removed", "volume:60"}},
+         {"show:7", "top:7", "show:8", "top:8", "show:10", "top:10", "record-removed",
+          "volume:60"}},
         {"quit during the hiding pass",
          false,
          true,
          {"hide:7", "hide:8", "hide:10", "tray-off", "own-down", "record:3"},
-         {"show:7", "show:8", "show:10", "record-removed"}},
+         {"show:7", "top:7", "show:8", "top:8", "show:10", "top:10", "record-removed"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -260,28 +281,29 @@ TEST(HiddenRecordQuit, TheListInMemoryServesWithoutAStore) {
     rig.trigger.SysHotKeyHotKey();
     rig.events.clear();
     rig.trigger.ShowBeforeQuit();
-    EXPECT_EQ(rig.events, TEvents{"show:7"});
+    EXPECT_EQ(rig.events, (TEvents{"show:7", "top:7"}));
 }
 
 // The window commands of an event log, without the record's and the tray's events.
 TEvents WindowCommands(const TEvents& events) {
     TEvents commands;
     for (const std::string& event : events)
-        if (event.starts_with("show:") || event.starts_with("min:") || event.starts_with("top:"))
+        if (!event.starts_with("record") && !event.starts_with("tray") && !event.starts_with("own"))
             commands.push_back(event);
     return commands;
 }
 
 // A run hides, is killed, and the next start brings the windows back: it must show what the
-// killed run's next show would have shown, in the same way and order, and nothing else.
+// killed run's next show would have shown, in the same way and order, and nothing else. Both
+// bring back what was on the screen at the hide, whatever its title or table.
 TEST(HiddenRecordRestart, ShowsExactlyWhatTheNextShowWouldHaveShown) {
     const std::vector<TWindowEntry> windows{
         Window(1, "msnmsgr.exe", "IMWindowClass", "철수"),     // chat: shown last, raised
         Window(2, "kmplayer.exe", "KMPlayerWnd", "movie.avi"), // player
-        Window(3, "kmplayer.exe", "MCIWndClass", "MCI command handling window"),
-        Window(4, "msnmsgr.exe", "MSNMain", "MSN Messenger"), // main window: hidden only
+        Window(3, "kmplayer.exe", "MCIWndClass", "MCI command handling window"), // kept hidden
+        Window(4, "msnmsgr.exe", "MSNMain", "MSN Messenger"),                    // main window
         Window(5, "iexplore.exe", "IEFrame", "Socket test page"),
-        Window(6, "iexplore.exe", "IEFrame", "Naver"),
+        Window(6, "iexplore.exe", "IEFrame", "Naver"),     // maximized, with the focus
         Window(7, "Ostrel.exe", "TApplication", "Glimra"), // the killed run's own window
         Window(8, "notepad.exe", "Notepad", "memo"),       // no target
     };
@@ -296,12 +318,16 @@ TEST(HiddenRecordRestart, ShowsExactlyWhatTheNextShowWouldHaveShown) {
         for (const TWindowEntry& window : windows)
             killed.desktop.processes[window.handle] = {
                 static_cast<std::uint32_t>(window.handle * 10), window.handle};
+        killed.desktop.offScreen = {3};
+        killed.desktop.stacking = {8, 7, 6, 5, 4, 3, 2, 1};
+        killed.desktop.focused = 6;
+        killed.desktop.states = {{6, TWindowShowState::kMaximized}};
         TFakeHiddenRecord record{killed.events};
         killed.trigger.SetHiddenRecord(&record);
         killed.trigger.SysHotKeyHotKey();
         const std::optional<std::string> left = record.text;
         ASSERT_TRUE(left);
-        EXPECT_EQ(ParseHiddenRecord(*left).size(), 6u); // every target the hide took down
+        EXPECT_EQ(ParseHiddenRecord(*left).size(), 5u); // every target the hide took down
 
         // What the next show of that run would have done.
         killed.events.clear();
@@ -318,8 +344,10 @@ TEST(HiddenRecordRestart, ShowsExactlyWhatTheNextShowWouldHaveShown) {
         restarted.trigger.RestoreWindowsLeftHidden();
 
         EXPECT_EQ(WindowCommands(restarted.events), nextShow);
-        EXPECT_EQ(nextShow, taskbar ? (TEvents{"min:1", "min:2", "min:6"})
-                                    : (TEvents{"show:2", "show:6", "show:1", "top:1"}));
+        EXPECT_EQ(nextShow, taskbar
+                                ? (TEvents{"min:6", "min:5", "min:4", "min:2", "min:1"})
+                                : (TEvents{"show:2", "top:2", "show:4", "top:4", "show:5", "top:5",
+                                           "as-is:6", "top:6", "show:1", "top:1", "focus:6"}));
         EXPECT_EQ(restarted.events.back(), "record-removed");
     }
 }

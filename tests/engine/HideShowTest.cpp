@@ -1,5 +1,7 @@
 #include "engine/HideShow.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "FakeDesktop.h"
@@ -15,9 +17,14 @@ protected:
         options.Check_Messenger = options.Check_Player = options.Check_explorer = true;
         options.Check_glimra = true;
     }
-    TEvents Pass(bool show) {
+    TEvents Hide() {
         events.clear();
-        HideShowTargets(show, options, desktop, shell);
+        taken = HideTargets(options, desktop, shell);
+        return events;
+    }
+    TEvents Show(const std::vector<TTakenDown>& windows) {
+        events.clear();
+        ShowTakenDown(options, desktop, windows);
         return events;
     }
 
@@ -25,6 +32,7 @@ protected:
     TEvents events;
     TFakeDesktop desktop{events};
     TFakeShellHost shell{events};
+    std::vector<TTakenDown> taken;
 };
 
 TEST_F(HideShow, HidesTargetsInListOrderWithThreeStepPlayers) {
@@ -37,7 +45,7 @@ TEST_F(HideShow, HidesTargetsInListOrderWithThreeStepPlayers) {
     };
     options.Check_exename = true;
     options.ProgramList = {"emule.exe"};
-    EXPECT_EQ(Pass(false), (TEvents{"hide:2", "hide:3", "min:3", "hide:3", "hide:4"}));
+    EXPECT_EQ(Hide(), (TEvents{"hide:2", "hide:3", "min:3", "hide:3", "hide:4"}));
     EXPECT_EQ(desktop.refreshes, 1);
 }
 
@@ -52,9 +60,9 @@ TEST_F(HideShow, EveryThreeStepPlayerGoesDownThroughTheMinimizedState) {
         Window(5, "alsee.exe", "ALSee", "photo"),      // only ever through the program list
         Window(6, "gom.exe", "Gom", "movie"),          // a player, but hidden in one step
     };
-    EXPECT_EQ(Pass(false), (TEvents{"hide:1", "min:1", "hide:1", "hide:2", "min:2", "hide:2",
-                                    "hide:3", "min:3", "hide:3", "hide:4", "min:4", "hide:4",
-                                    "hide:5", "min:5", "hide:5", "hide:6"}));
+    EXPECT_EQ(Hide(), (TEvents{"hide:1", "min:1", "hide:1", "hide:2", "min:2", "hide:2", "hide:3",
+                               "min:3", "hide:3", "hide:4", "min:4", "hide:4", "hide:5", "min:5",
+                               "hide:5", "hide:6"}));
 }
 
 TEST_F(HideShow, EmulesSocketWindowNeedsBothWordsToBeSpared) {
@@ -66,48 +74,17 @@ TEST_F(HideShow, EmulesSocketWindowNeedsBothWordsToBeSpared) {
         Window(3, "emule.exe", "Afx", "eMule CAsyncSocket"),
         Window(4, "emule.exe", "Afx", "CAsyncSocket of emule"), // the words are case-sensitive
     };
-    EXPECT_EQ(Pass(false), (TEvents{"hide:1", "hide:2", "hide:4"}));
+    EXPECT_EQ(Hide(), (TEvents{"hide:1", "hide:2", "hide:4"}));
 }
 
-TEST_F(HideShow, ShowsWithExclusionsAndChatWindowsLast) {
-    desktop.windows = {
-        Window(1, "nateonmain.exe", "#32770", "영희"),
-        Window(2, "iexplore.exe", "IEFrame", "Naver"),
-        Window(3, "msnmsgr.exe", "IMWindowClass", "철수"),
-        Window(4, "player.exe", "WPLAYER", "afreeca multiview"),
-        Window(5, "gom.exe", "Gom", "GomSocket"),
-        Window(6, "wmplayer.exe", "WMP", "ActiveMovie Window"),
-        Window(7, "kmplayer.exe", "KM", "AC3Filter"),
-        Window(8, "gom.exe", "Gom", "MCI"),
-        Window(9, "gom.exe", "Gom", "곰플레이어"),
-    };
-    EXPECT_EQ(Pass(true), (TEvents{"show:2", "show:9", "show:1", "top:1", "show:3", "top:3"}));
-}
-
-TEST_F(HideShow, TaskbarChoiceMinimizesEverythingWithoutDeferring) {
-    options.ShowStateRadio2 = true;
-    desktop.windows = {Window(1, "nateonmain.exe", "#32770", "영희"),
-                       Window(2, "iexplore.exe", "IEFrame", "Naver")};
-    EXPECT_EQ(Pass(true), (TEvents{"min:1", "min:2"}));
-}
-
-TEST_F(HideShow, OwnWindowsSwitchTheTrayAndGoDownAndComeBackBeforeTheirOwnCommand) {
+TEST_F(HideShow, OwnWindowsSwitchTheTrayAndGoDownBeforeTheirOwnCommand) {
     desktop.windows = {Window(1, "Ostrel.exe", "TApplication", "Glimra"),
                        Window(2, "iexplore.exe", "IEFrame", "Glimra 홈페이지"),
                        Window(3, "gom.exe", "Gom", "영화")};
-    EXPECT_EQ(Pass(false),
+    EXPECT_EQ(Hide(),
               (TEvents{"tray-off", "own-down", "tray-off", "own-down", "hide:2", "hide:3"}));
-    EXPECT_EQ(Pass(true),
-              (TEvents{"tray-on", "own-back", "tray-on", "own-back", "show:2", "show:3"}));
     options.Check_glimra = false;
-    EXPECT_EQ(Pass(false), (TEvents{"hide:2", "hide:3"}));
-}
-
-TEST_F(HideShow, MainWindowsHiddenButNeverShown) {
-    options.RadioChatWindow = true;
-    desktop.windows = {Window(1, "nateonmain.exe", "Main", "NateOn")};
-    EXPECT_EQ(Pass(false), (TEvents{"hide:1"}));
-    EXPECT_EQ(Pass(true), TEvents{});
+    EXPECT_EQ(Hide(), (TEvents{"hide:2", "hide:3"}));
 }
 
 // A program rule takes the windows the list leaves out as well, visible ones only; the built-in
@@ -130,22 +107,110 @@ TEST_F(HideShow, ProgramRuleTakesEveryVisibleWindowOfItsProgram) {
         Window(19, "explorer.exe", "CabinetWClass", "문서"),
     };
     desktop.offScreen = {14};
-    events.clear();
-    const std::vector<WindowHandle> hidden = HideShowTargets(false, options, desktop, shell);
-    EXPECT_EQ(events, (TEvents{"hide:1", "hide:2", "hide:10", "hide:11", "hide:19"}));
+    EXPECT_EQ(Hide(), (TEvents{"hide:1", "hide:2", "hide:10", "hide:11", "hide:19"}));
+    std::vector<WindowHandle> hidden;
+    for (const TTakenDown& window : taken)
+        hidden.push_back(window.handle);
     EXPECT_EQ(hidden, (std::vector<WindowHandle>{1, 2, 10, 11, 19}));
-    // The show goes by the list alone, and a program rule off looks at nothing more.
+    // What went down comes back, the pop-up and the owned window too, without a new look.
+    const TEvents shown = Show(taken);
+    for (const char* back : {"show:10", "show:11", "show:19"})
+        EXPECT_NE(std::find(shown.begin(), shown.end(), back), shown.end()) << back;
     EXPECT_EQ(desktop.visibleLooks, 1);
-    Pass(true);
+    // A program rule off looks at nothing more.
     options.Check_exename = false;
-    EXPECT_EQ(Pass(false), (TEvents{"hide:2"}));
+    EXPECT_EQ(Hide(), (TEvents{"hide:2"}));
     EXPECT_EQ(desktop.visibleLooks, 1);
 }
 
 TEST_F(HideShow, NoTargetsNoCommands) {
     desktop.windows = {Window(1, "notepad.exe", "Notepad", "메모장")};
-    EXPECT_EQ(Pass(false), TEvents{});
-    EXPECT_EQ(Pass(true), TEvents{});
+    EXPECT_EQ(Hide(), TEvents{});
+    EXPECT_TRUE(taken.empty());
+    EXPECT_EQ(Show({}), TEvents{});
+}
+
+// The hide notes of each window it takes down from the screen its state as it was just before
+// its commands, its place in the stacking order and whether it had the focus, all as they were
+// when the hide began.
+TEST_F(HideShow, TheHideNotesHowEachWindowLooked) {
+    options.Check_exename = true;
+    options.ProgramList = {"kmplayer.exe"};
+    desktop.windows = {Window(3, "iexplore.exe", "IEFrame", "Naver"),
+                       Window(5, "kmplayer.exe", "KMP", "movie"),
+                       Window(6, "iexplore.exe", "IEFrame", "kept down by its program"),
+                       Window(9, "iexplore.exe", "IEFrame", "Daum")};
+    desktop.stacking = {11, 9, 12, 3, 5, 6}; // 11, 12: windows of other programs
+    desktop.focused = 9;
+    desktop.offScreen = {6};
+    desktop.states = {{3, TWindowShowState::kMaximized}, {5, TWindowShowState::kMinimized}};
+    Hide();
+    using S = TWindowShowState;
+    EXPECT_EQ(taken, (std::vector<TTakenDown>{{3, {S::kMaximized, 3, false}},
+                                              {5, {S::kMinimized, 4, false}},
+                                              {9, {S::kNormal, 1, true}}}));
+    // Nothing known of the stacking order or the focus: the looks say so.
+    desktop.stacking.clear();
+    desktop.focused.reset();
+    Hide();
+    EXPECT_EQ(taken.front(), (TTakenDown{3, {S::kMaximized, TWindowLook::kUnknownRank, false}}));
+}
+
+// Each window comes back in the state it had; with the taskbar choice all come back minimized.
+// None is activated by its show, or each would jump to the front in whatever order its program
+// took the command.
+TEST_F(HideShow, EachWindowComesBackInTheStateItHad) {
+    desktop.windows = {Window(1, "iexplore.exe", "IEFrame", "Naver"),
+                       Window(2, "kmplayer.exe", "KMP", "movie"), // went down through minimized
+                       Window(3, "gom.exe", "Gom", "MCI Socket ActiveMovie")};
+    using S = TWindowShowState;
+    const struct {
+        WindowHandle handle;
+        S state;
+        const char* onDesktop;
+        const char* onTaskbar;
+    } cases[] = {
+        {1, S::kNormal, "show:1", "min:1"},
+        {1, S::kMaximized, "as-is:1", "min:1"}, // a hidden window keeps its maximized state
+        {1, S::kMinimized, "show:1", "min:1"},  // the desktop choice: normal
+        {2, S::kNormal, "show:2", "min:2"},
+        {2, S::kMaximized, "max:2", "min:2"}, // minimized by the hide: maximized explicitly
+        {2, S::kMinimized, "show:2", "min:2"},
+        // A window on the screen at the hide comes back whatever its title says.
+        {3, S::kNormal, "show:3", "min:3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.onDesktop);
+        options.ShowStateRadio2 = false;
+        EXPECT_EQ(Show({{c.handle, {c.state}}}),
+                  (TEvents{c.onDesktop, "top:" + std::to_string(c.handle)}));
+        options.ShowStateRadio2 = true;
+        EXPECT_EQ(Show({{c.handle, {c.state}}}), TEvents{c.onTaskbar});
+    }
+}
+
+// The windows come back in the stacking order they had among themselves: each is raised after
+// its show, from the back, those of unknown place first. Chat windows come last and in front,
+// the frontmost of them last; the focus goes back last of all.
+TEST_F(HideShow, StackingOrderAndFocusComeBack) {
+    desktop.windows = {Window(1, "iexplore.exe", "IEFrame", "Naver"),
+                       Window(2, "iexplore.exe", "IEFrame", "Daum"),
+                       Window(3, "msnmsgr.exe", "IMWindowClass", "철수"),
+                       Window(4, "iexplore.exe", "IEFrame", "Nate"),
+                       Window(5, "nateonmain.exe", "#32770", "영희"),
+                       Window(6, "iexplore.exe", "IEFrame", "caught later")};
+    using S = TWindowShowState;
+    // In the order of the record, which is not the stacking order.
+    const std::vector<TTakenDown> windows{
+        {1, {S::kNormal, 7, false}}, {2, {S::kNormal, 2, true}},
+        {3, {S::kNormal, 5, false}}, {4, {S::kNormal, 4, false}},
+        {5, {S::kNormal, 0, false}}, {6, {S::kNormal, TWindowLook::kUnknownRank, false}}};
+    EXPECT_EQ(Show(windows),
+              (TEvents{"show:6", "top:6", "show:1", "top:1", "show:4", "top:4", "show:2", "top:2",
+                       "show:3", "top:3", "show:5", "top:5", "focus:2"}));
+    // The taskbar choice minimizes them, front to back, and gives no focus.
+    options.ShowStateRadio2 = true;
+    EXPECT_EQ(Show(windows), (TEvents{"min:5", "min:2", "min:4", "min:3", "min:1", "min:6"}));
 }
 
 } // namespace

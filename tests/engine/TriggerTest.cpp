@@ -15,6 +15,7 @@ protected:
     Trigger() {
         options.Check_explorer = true;
         desktop.windows = {Window(7, "iexplore.exe", "IEFrame", "Naver")};
+        desktop.processes = {{7, {70, 1000}}};
     }
     TEvents Press() {
         events.clear();
@@ -27,7 +28,7 @@ TEST_F(Trigger, TogglesBetweenHidingAndShowing) {
     EXPECT_TRUE(trigger.WindowsShown());
     EXPECT_EQ(Press(), TEvents{"hide:7"});
     EXPECT_FALSE(trigger.WindowsShown());
-    EXPECT_EQ(Press(), TEvents{"show:7"});
+    EXPECT_EQ(Press(), (TEvents{"show:7", "top:7"}));
     EXPECT_TRUE(trigger.WindowsShown());
     // The state flips even when nothing matched.
     desktop.windows.clear();
@@ -49,7 +50,7 @@ TEST_F(Trigger, PageOrProgramOnlyAfterAHideThenSilence) {
     options.HideStateWeb = "http://example.invalid/";
     options.HideStateProgram = "C:\\x.exe";
     EXPECT_EQ(Press(), (TEvents{"hide:7", "web:http://example.invalid/", "volume:0"}));
-    EXPECT_EQ(Press(), (TEvents{"show:7", "volume:60"}));
+    EXPECT_EQ(Press(), (TEvents{"show:7", "top:7", "volume:60"}));
     options.HideState = THideState::kStartProgram;
     EXPECT_EQ(Press(), (TEvents{"hide:7", "run:C:\\x.exe", "volume:0"}));
 }
@@ -57,7 +58,7 @@ TEST_F(Trigger, PageOrProgramOnlyAfterAHideThenSilence) {
 TEST_F(Trigger, SoundSwitchedOnWhileHiddenRestoresTheSavedVolume) {
     EXPECT_EQ(Press(), TEvents{"hide:7"});
     options.Check_sound = true;
-    EXPECT_EQ(Press(), (TEvents{"show:7", "volume:0"}));
+    EXPECT_EQ(Press(), (TEvents{"show:7", "top:7", "volume:0"}));
     EXPECT_EQ(trigger.SavedVolume(), 0);
 }
 
@@ -66,17 +67,57 @@ TEST_F(Trigger, SoundSwitchedOnWhileHiddenRestoresTheSavedVolume) {
 TEST_F(Trigger, AnUnreadableVolumeIsLeftAlone) {
     options.Check_sound = true;
     EXPECT_EQ(Press(), (TEvents{"hide:7", "volume:0"}));
-    EXPECT_EQ(Press(), (TEvents{"show:7", "volume:60"}));
+    EXPECT_EQ(Press(), (TEvents{"show:7", "top:7", "volume:60"}));
 
     volume.readable = false;
     EXPECT_EQ(Press(), TEvents{"hide:7"});
     volume.readable = true;
-    EXPECT_EQ(Press(), TEvents{"show:7"});
+    EXPECT_EQ(Press(), (TEvents{"show:7", "top:7"}));
     EXPECT_EQ(volume.volume, 60);
 
     // The next hide that can read the level mutes and restores as before.
     EXPECT_EQ(Press(), (TEvents{"hide:7", "volume:0"}));
-    EXPECT_EQ(Press(), (TEvents{"show:7", "volume:60"}));
+    EXPECT_EQ(Press(), (TEvents{"show:7", "top:7", "volume:60"}));
+}
+
+// The show brings back what the hide took down from the screen and is still there, nothing
+// else: not a target its own program kept hidden, not one that came or got its title later,
+// not a window gone since, not a handle that names a window of another process by now.
+TEST_F(Trigger, TheShowBringsBackOnlyWhatTheHideTookDown) {
+    options.Check_Messenger = options.RadioChatWindow = true;
+    desktop.windows = {Window(7, "iexplore.exe", "IEFrame", "Naver"),
+                       Window(8, "iexplore.exe", "IEFrame", "kept hidden by its program"),
+                       Window(9, "iexplore.exe", "IEFrame", "closed while hidden"),
+                       Window(10, "iexplore.exe", "IEFrame", "its handle reused"),
+                       Window(12, "msnmsgr.exe", "MSNMain", "MSN Messenger")};
+    desktop.processes = {{7, {70, 1}}, {8, {80, 1}}, {9, {90, 1}}, {10, {100, 1}}, {12, {120, 1}}};
+    desktop.offScreen = {8};
+    EXPECT_EQ(Press(), (TEvents{"hide:7", "hide:8", "hide:9", "hide:10", "hide:12"}));
+    desktop.processes.erase(9);
+    desktop.processes[10] = {100, 2};
+    desktop.windows.push_back(Window(11, "iexplore.exe", "IEFrame", "opened while hidden"));
+    desktop.processes[11] = {110, 1};
+    EXPECT_EQ(Press(), (TEvents{"show:7", "top:7", "show:12", "top:12"}));
+    // The next hide starts afresh.
+    desktop.offScreen.clear();
+    EXPECT_EQ(Press(), (TEvents{"hide:7", "hide:8", "hide:9", "hide:10", "hide:12", "hide:11"}));
+    EXPECT_EQ(Press(), (TEvents{"show:7", "top:7", "show:8", "top:8", "show:10", "top:10",
+                                "show:12", "top:12", "show:11", "top:11"}));
+}
+
+// The show undoes exactly what the hide did to the program's own windows and tray icon, once,
+// before the other windows come back; nothing where the hide left them alone.
+TEST_F(Trigger, OwnWindowsComeBackWhenTheHideTookThemDown) {
+    desktop.windows = {Window(1, "Ostrel.exe", "TApplication", "Glimra"),
+                       Window(2, "iexplore.exe", "IEFrame", "Glimra 홈페이지")};
+    desktop.processes = {{2, {20, 1}}};
+    options.Check_glimra = true;
+    EXPECT_EQ(Press(), (TEvents{"tray-off", "own-down", "tray-off", "own-down", "hide:2"}));
+    options.Check_glimra = false; // switched meanwhile: what went down still comes back
+    EXPECT_EQ(Press(), (TEvents{"tray-on", "own-back", "show:2", "top:2"}));
+    EXPECT_EQ(Press(), TEvents{"hide:2"});
+    options.Check_glimra = true;
+    EXPECT_EQ(Press(), (TEvents{"show:2", "top:2"}));
 }
 
 TEST_F(Trigger, RegisterTriggerKeyBindsExactlyOneKey) {

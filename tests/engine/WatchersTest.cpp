@@ -18,6 +18,8 @@ protected:
                            Window(3, "msnmsgr.exe", "IMWindowClass", "철수")};
         for (const TWindowEntry& window : desktop.windows)
             watch.Add(window);
+        for (WindowHandle handle = 1; handle <= 5; ++handle)
+            desktop.processes[handle] = {static_cast<std::uint32_t>(handle * 10), 1};
     }
     TEvents MouseAt(TPoint p) { return Tick(p); }
     TEvents PointerUnreadable() { return Tick(std::nullopt); }
@@ -58,8 +60,8 @@ TEST_F(Watchers, CornerArrivalTriggersOnceWithItsTimerPaused) {
     EXPECT_FALSE(trigger.WindowsShown());
     EXPECT_EQ(MouseAt({0, 0}), TEvents{}); // staying there
     EXPECT_EQ(MouseAt({0, 1}), TEvents{});
-    EXPECT_EQ(MouseAt({0, 0}),
-              (TEvents{"mouse-off", "show:2", "show:1", "top:1", "show:3", "top:3", "mouse-on"}));
+    EXPECT_EQ(MouseAt({0, 0}), (TEvents{"mouse-off", "show:2", "top:2", "show:1", "top:1", "show:3",
+                                        "top:3", "mouse-on"}));
     EXPECT_TRUE(trigger.WindowsShown());
 }
 
@@ -123,6 +125,7 @@ TEST_F(Watchers, CornerObeysTheTrayMenuSwitch) {
 TEST_F(Watchers, NewWindowWatcherListensOnlyWhileHiddenAndChecksTheChatWindowsItKnows) {
     // An MSN chat window still untitled at the hide, and one its messenger keeps hidden.
     watch.Add(Window(4, "msnmsgr.exe", "IMWindowClass", ""), true, false);
+    desktop.unlisted.push_back(watch.windows[4].entry);
     watch.Add(Window(5, "msnmsgr.exe", "IMWindowClass", "숨은 대화"), false);
     EXPECT_EQ(Check(), TEvents{}); // shown: nothing to do
 
@@ -141,8 +144,9 @@ TEST_F(Watchers, NewWindowWatcherListensOnlyWhileHiddenAndChecksTheChatWindowsIt
     // Three checks, each one look at every window a rule may take (the chat windows 1 to 5) and
     // at nothing else.
     EXPECT_EQ(watch.stateReads, 15);
-    EXPECT_EQ(Press(),
-              (TEvents{"show:2", "show:1", "top:1", "show:3", "top:3", "listen-off", "watch-off"}));
+    // What the watcher took down comes back with the rest.
+    EXPECT_EQ(Press(), (TEvents{"show:2", "top:2", "show:1", "top:1", "show:3", "top:3", "show:4",
+                                "top:4", "listen-off", "watch-off"}));
 }
 
 TEST_F(Watchers, NewWindowWatcherHidesChatWindowsWhenTheirEventsArrive) {
@@ -197,7 +201,8 @@ TEST_F(Watchers, NewWindowWatcherFollowsTheMessengerOptionWhileHidden) {
     newWindows.OptionsChanged();
     EXPECT_EQ(events, (TEvents{"listen-off", "watch-off"}));
     EXPECT_EQ(Report(TWindowEvent::kShown, 1), TEvents{});
-    EXPECT_EQ(Press(), TEvents{});
+    // What the watcher took down comes back, whatever the option says by now.
+    EXPECT_EQ(Press(), (TEvents{"show:2", "top:2", "show:1", "top:1", "show:3", "top:3"}));
 }
 
 TEST_F(Watchers, NewWindowWatcherTimerSleepsWhileNoWindowIsKnown) {

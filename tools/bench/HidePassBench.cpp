@@ -1,7 +1,9 @@
 // Measures how soon a hiding pass clears the screen: the time from the trigger until the last
 // target is no longer visible, for the engine's pass against the floor (a bare program that
 // hides the same windows with ShowWindowAsync in the same order), all in one run over browser
-// frames in processes of their own and windows of other programs beside them.
+// frames in processes of their own and windows of other programs beside them. Then the same for
+// the show: from the trigger until the last target is back, the trigger's show of what its hide
+// took down against a bare program that shows the same windows.
 //   HidePassBench.exe [rounds]
 #include <windows.h>
 
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "common/win/WideText.h"
 #include "engine/Catalogue.h"
 #include "engine/HideShow.h"
+#include "engine/Trigger.h"
 #include "engine/win/EnginePortsWin.h"
 #include "platform/WinList.h"
 #include "support/win/ChildProcess.h"
@@ -35,6 +39,20 @@ public:
     void SetTrayIconActive(bool) override {}
     void TakeDownOwnWindows() override {}
     void BringBackOwnWindows() override {}
+};
+
+class TQuietVolume : public TVolumePort {
+public:
+    std::optional<int> Volume() const override { return 50; }
+    void SetVolume(int) override {}
+};
+
+class TQuietHotKey : public THotKeyPort {
+public:
+    void Delete(int) override {}
+    void Add(unsigned, unsigned) override {}
+    bool IsRegistered(int) const override { return true; }
+    void RetryRefused() override {}
 };
 
 std::unique_ptr<test::TChildProcess>
@@ -76,17 +94,26 @@ bool AnyVisible(const std::vector<HWND>& windows) {
     return false;
 }
 
+bool AllVisible(const std::vector<HWND>& windows) {
+    for (HWND window : windows)
+        if (!(GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE))
+            return false;
+    return true;
+}
+
 struct TTimes {
     double call;  // until the pass returned
     double clear; // until the last target was gone from the screen
 };
 
-// Runs the trigger's work, then watches the targets until none is visible.
-TTimes Measure(const std::vector<HWND>& targets, const std::function<void()>& trigger) {
+// Runs the trigger's work, then watches the targets until none is visible (or, for a show,
+// until all are).
+TTimes Measure(const std::vector<HWND>& targets, const std::function<void()>& trigger,
+               bool show = false) {
     const double start = Now();
     trigger();
     const double returned = Now();
-    while (AnyVisible(targets))
+    while (show ? !AllVisible(targets) : AnyVisible(targets))
         Sleep(1);
     return {returned - start, Now() - start};
 }
@@ -147,8 +174,7 @@ int Run(int rounds) {
     withProgramRule.ProgramList = {"kakaotalk.exe"};
     const std::function<void()> measurements[] = {
         [&] {
-            const TTimes t =
-                Measure(targets, [&] { HideShowTargets(false, options, keptDesktop, shell); });
+            const TTimes t = Measure(targets, [&] { HideTargets(options, keptDesktop, shell); });
             engineCall.push_back(t.call);
             engineClear.push_back(t.clear);
         },
@@ -167,7 +193,7 @@ int Run(int rounds) {
             coldClear.push_back(Measure(targets, [&] {
                                     TWinList list;
                                     TWinDesktop desktop(list);
-                                    HideShowTargets(false, options, desktop, shell);
+                                    HideTargets(options, desktop, shell);
                                 }).clear);
         },
         [&] {
@@ -199,8 +225,61 @@ int Run(int rounds) {
     std::printf("    of which building the window list:      %8.2f ms\n", Median(listOnly));
     std::printf("ratio a/b: %.2f (goal <= %.1f: %s)   ratio c/b: %.2f\n", a / b, kGoal,
                 a / b <= kGoal ? "met" : "NOT met", c / b);
+
+    // The show, each from the same quiet desktop with every target down.
+    auto settle = [&](bool visible) {
+        while (visible ? !AllVisible(targets) : AnyVisible(targets))
+            Sleep(1);
+        for (HWND window : targets)
+            SendMessageW(window, WM_NULL, 0, 0);
+        Sleep(300);
+    };
+    TQuietVolume volume;
+    TQuietHotKey hotKey;
+    TTrigger trigger(options, keptDesktop, volume, shell, hotKey);
+    std::vector<double> engineShow, engineShowCall, floorShow;
+    const std::function<void()> shows[] = {
+        [&] {
+            trigger.SysHotKeyHotKey(); // the hide whose record the show brings back
+            settle(false);
+            const TTimes t = Measure(
+                targets, [&] { trigger.SysHotKeyHotKey(); }, true);
+            engineShow.push_back(t.clear);
+            engineShowCall.push_back(t.call);
+        },
+        [&] {
+            for (HWND window : targets)
+                ShowWindowAsync(window, SW_HIDE);
+            settle(false);
+            floorShow.push_back(Measure(
+                                    targets,
+                                    [&] {
+                                        std::vector<HWND> all;
+                                        EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&all));
+                                        for (HWND window : all)
+                                            if (targetSet.count(window))
+                                                ShowWindowAsync(window, SW_SHOWNOACTIVATE);
+                                    },
+                                    true)
+                                    .clear);
+        },
+    };
+    for (int r = 0; r < rounds; ++r)
+        for (int k = 0; k < 2; ++k) {
+            shows[(r + k) % 2]();
+            settle(true);
+        }
+    const double d = Median(engineShow), e = Median(floorShow);
+    std::printf("trigger to last target back (median of %d rounds):\n", rounds);
+    std::printf("(d) the trigger's show of what its hide took down: %8.2f ms\n", d);
+    std::printf("(e) floor, EnumWindows + ShowWindowAsync:          %8.2f ms\n", e);
+    std::printf("    show (d) returned after:                       %8.2f ms\n",
+                Median(engineShowCall));
+    std::printf("ratio d/e: %.2f (goal <= %.1f: %s)\n", d / e, kGoal,
+                d / e <= kGoal ? "met" : "NOT met");
+    const bool met = a / b <= kGoal && d / e <= kGoal;
     helpers.clear();
-    return a / b <= kGoal ? 0 : 3;
+    return met ? 0 : 3;
 }
 
 } // namespace

@@ -19,6 +19,40 @@ void TWinDesktop::RaiseWindow(WindowHandle handle) {
     glimra::RaiseWindow(handle);
 }
 
+void TWinDesktop::Activate(WindowHandle handle) {
+    ActivateWindow(handle);
+}
+
+std::optional<TWindowShowState> TWinDesktop::OnScreenAs(WindowHandle handle) const {
+    switch (WindowSizing(handle)) {
+    case TWindowSizing::kOffScreen:
+        return std::nullopt;
+    case TWindowSizing::kMaximized:
+        return TWindowShowState::kMaximized;
+    case TWindowSizing::kMinimized:
+        return TWindowShowState::kMinimized;
+    case TWindowSizing::kNormal:
+        break;
+    }
+    return TWindowShowState::kNormal;
+}
+
+std::vector<WindowHandle> TWinDesktop::StackingOrder() const {
+    std::vector<WindowHandle> order;
+    for (HWND window : TopLevelWindows())
+        order.push_back(reinterpret_cast<WindowHandle>(window));
+    return order;
+}
+
+std::optional<WindowHandle> TWinDesktop::FocusedWindow() const {
+    const WindowHandle focused = ForegroundWindowHandle();
+    return focused == 0 ? std::nullopt : std::optional(focused);
+}
+
+TWindowEntry TWinDesktop::Identify(WindowHandle handle) {
+    return list_.Identify(ToHwnd(handle));
+}
+
 std::optional<TPoint> TWinDesktop::CursorPos() const {
     return glimra::CursorPos();
 }

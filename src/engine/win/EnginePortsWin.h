@@ -28,6 +28,11 @@ public:
         return list_.VisibleWindowsOf(kMaxTopLevelWindows, ofProgram);
     }
     void RaiseWindow(WindowHandle handle) override;
+    void Activate(WindowHandle handle) override;
+    std::optional<TWindowShowState> OnScreenAs(WindowHandle handle) const override;
+    std::vector<WindowHandle> StackingOrder() const override;
+    std::optional<WindowHandle> FocusedWindow() const override;
+    TWindowEntry Identify(WindowHandle handle) override;
     std::optional<TPoint> CursorPos() const override;
     std::optional<TProcessIdentity> WindowProcess(WindowHandle handle) const override;
     void OpenWebPage(const std::string& url) override;
