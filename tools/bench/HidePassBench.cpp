@@ -197,9 +197,8 @@ int Run(int rounds) {
                                 }).clear);
         },
         [&] {
-            ruleClear.push_back(Measure(targets, [&] {
-                                    HideShowTargets(false, withProgramRule, keptDesktop, shell);
-                                }).clear);
+            ruleClear.push_back(
+                Measure(targets, [&] { HideTargets(withProgramRule, keptDesktop, shell); }).clear);
         },
     };
     constexpr int kKinds = static_cast<int>(std::size(measurements));
