@@ -1,6 +1,7 @@
 #include "engine/Catalogue.h"
 
 #include "common/Text.h"
+#include "engine/TodaysPrograms.h"
 
 namespace glimra {
 
@@ -45,7 +46,8 @@ bool AnyRowMatches(std::span<const TCatalogueRow> rows, const TWindowEntry& entr
     return false;
 }
 
-// The user's lists never reach the system's video windows, even when their program is listed.
+// The user's lists and today's programs never reach the system's video windows, even when
+// their program is chosen.
 bool PassesUserListGuards(std::string_view title) {
     return title != "ActiveMovie Window" && title.find("MCI") == std::string_view::npos;
 }
@@ -112,6 +114,8 @@ bool IsTarget(const TEngineOptions& options, const TWindowEntry& entry, TDirecti
         return true;
     if (options.Check_exename && IsListedProgram(options.ProgramList, exe) &&
         PassesUserListGuards(entry.title))
+        return true;
+    if (IsTodaysProgramExe(options, exe) && PassesUserListGuards(entry.title))
         return true;
     return options.Check_title && HasListedTitleWord(options.TitleList, entry.title) &&
            PassesUserListGuards(entry.title);

@@ -10,6 +10,9 @@
 
 namespace glimra {
 
+// The modifier keys the options add to the trigger key, as the hotkey port takes them.
+unsigned TriggerModifiers(const TEngineOptions& options);
+
 // Of what a run that ended without showing left hidden (killed, or crashed), brings back what
 // its next show would have shown, where it still belongs to the same process; then drops the
 // record.
