@@ -5,9 +5,8 @@ another program holds the key alone.
 
 import unittest
 
-from harness import (BM_CLICK, TCM_SETCURFOCUS, OstrelTestCase, click_and_wait, control,
-                     held_trigger_keys, press_key_in, read_options, wait_until, wprobe,
-                     xdotool)
+from harness import (TCM_SETCURFOCUS, click_and_wait, control, function_keys_as_on_windows,
+                     held_trigger_keys, press_key_in, wait_until, wprobe, xdotool)
 from test_engine import BYSTANDER, EngineTest
 from test_trust_hotkey import VK_F8, focus_x_window
 
@@ -82,6 +81,7 @@ class TodaysProgramsTest(EngineTest):
         wait_until(lambda: (VK_F8, MOD_CONTROL | MOD_ALT) in held_trigger_keys(),
                    "Ctrl + Alt + F8 taken by Ostrel")
 
+        function_keys_as_on_windows()
         focus_x_window(BYSTANDER[2])
         xdotool("key", "ctrl+alt+F8")
         self.wait_states(hidden, False, "messenger hidden by Ctrl + Alt + F8")
