@@ -181,18 +181,18 @@ void TOptionsPage::CreateShowHideGroup(TWindow& page) {
         [](HDC dc, const RECT& r, int dpi) { PaintSmallIcon(TSmallIcon::Key, dc, r, dpi); });
     page.Add<TLabel>(kHotKeyLabel, Inside(group, 35, 23), "단축키 :");
     // Alt and Shift sit beside Ctrl, so a key that another program holds alone can still be had.
-    boxes_.Add(page, kChkCtrl1, Inside(group, 84, 21), "Ctrl + ", TCheckBoxId::chkCtrl1);
-    boxes_.Add(page, kChkAlt1, Inside(group, 136, 21), "Alt + ", TCheckBoxId::chkAlt1);
+    boxes_.Add(page, kChkCtrl1, Inside(group, 80, 21), "Ctrl + ", TCheckBoxId::chkCtrl1);
+    boxes_.Add(page, kChkAlt1, Inside(group, 134, 21), "Alt + ", TCheckBoxId::chkAlt1);
     boxes_.Add(page, kChkShift1, Inside(group, 186, 21), "Shift + ", TCheckBoxId::chkShift1);
-    cboHotkey1 = &page.Add<TComboBox>(kCboHotkey1, Inside(group, 241, 19, 64, 20));
+    cboHotkey1 = &page.Add<TComboBox>(kCboHotkey1, Inside(group, 243, 19, 62, 20));
     for (const TKeyItem& key : KeyItems())
         cboHotkey1->AddItem(key.name);
     cboHotkey1->OnChange = [this] { options_.SelectHotKeyItem(cboHotkey1->ItemIndex()); };
     ShowWholeKeyNames();
-    page.Add<TLabel>(kHotKeyTail, Inside(group, 308, 23), "로 설정");
+    page.Add<TLabel>(kHotKeyTail, Inside(group, 309, 23), "로 설정");
 
     page.Add<TLabel>(kMouseLabel, Inside(group, 35, 43), "마우스 :");
-    boxes_.Add(page, kCheckMouse, Inside(group, 89, 42), "마우스 좌표(0,0) 감지 ",
+    boxes_.Add(page, kCheckMouse, Inside(group, 80, 42), "마우스 좌표(0,0) 감지 ",
                TCheckBoxId::CheckMouse);
     page.Add<TLinkLabel>(kLblInfo2, Inside(group, 232, 43), "설명보기").OnClick = [this] {
         ShowMouseCornerHelp(Window());
