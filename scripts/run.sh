@@ -187,7 +187,7 @@ step_settings() {
   sleep 1
   main=$(window_of_class Tfrm_main)
   tabs=$(probe children "$main" | awk -F'\t' '$3 == "SysTabControl32" && !found++ { print $1 }')
-  for page in 0 1 2 3; do
+  for page in 0 1 2 3 4; do
     probe post "$tabs" 0x1330 "$page" 0 >/dev/null # select the page as a click on its tab does
     sleep 1
     shot "5-settings-page-$page"
@@ -346,7 +346,7 @@ step_chat() {
   wait_for_title "$(probe list | awk -F'\t' '$4 == "Tfrm_main" && !found++ { print $5 }')" || true
   main=$(window_of_class Tfrm_main)
   tabs=$(probe children "$main" | awk -F'\t' '$3 == "SysTabControl32" && !found++ { print $1 }')
-  probe post "$tabs" 0x1330 1 0 >/dev/null
+  probe post "$tabs" 0x1330 2 0 >/dev/null # the chat page
   deadline=$((SECONDS + 30))
   until [ -n "$(chat_control "$main" RICHEDIT50W first)" ] || ((SECONDS >= deadline)); do
     sleep 0.3

@@ -9,8 +9,8 @@
 //   testwin --hold FILE --window ...
 //       the same, holding FILE open (shared for reading only) until it ends: no other program
 //       can rename or delete the file meanwhile.
-//   testwin --hotkey VK [--ctrl]
-//       shows the window "hotkey-target", registers VK (Ctrl when asked) through TSysHotKey,
+//   testwin --hotkey VK [--ctrl] [--alt] [--shift]
+//       shows the window "hotkey-target", registers VK (with the modifiers asked for) through TSysHotKey,
 //       prints "READY" and "HOTKEY <index>" per press; ends on closing the window or after 60 s.
 //   A window of --window posted kPopUpMessage (WM_APP + 1) opens a shown, unowned pop-up
 //   without caption (class GlimraTestPopUp, WS_POPUP | WS_BORDER), as a messenger opens its
@@ -201,11 +201,17 @@ int RunHotKey(const std::vector<std::wstring>& args) {
     if (args.empty())
         return ExitUsage;
     const unsigned virtualKey = static_cast<unsigned>(std::wcstoul(args[0].c_str(), nullptr, 0));
-    bool ctrl = false;
+    // The modifier bits of the hotkey component: Shift 1, Ctrl 2, Alt 4.
+    unsigned modifiers = 0;
     for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] != L"--ctrl")
+        if (args[i] == L"--shift")
+            modifiers |= 1u;
+        else if (args[i] == L"--ctrl")
+            modifiers |= 2u;
+        else if (args[i] == L"--alt")
+            modifiers |= 4u;
+        else
             return ExitUsage;
-        ctrl = true;
     }
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
@@ -221,7 +227,7 @@ int RunHotKey(const std::vector<std::wstring>& args) {
     TSysHotKey hotKey;
     hotKey.OnHotKey = [](int index) { PrintLine("HOTKEY " + std::to_string(index)); };
     hotKey.SetActive(true);
-    hotKey.Add(virtualKey, ctrl ? 2u : 0u);
+    hotKey.Add(virtualKey, modifiers);
     PrintLine("READY");
     return RunMessageLoop(HotKeyLifetimeMs);
 }

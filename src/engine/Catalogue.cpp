@@ -1,6 +1,7 @@
 #include "engine/Catalogue.h"
 
 #include "common/Text.h"
+#include "engine/TodaysPrograms.h"
 
 namespace glimra {
 
@@ -45,7 +46,8 @@ bool AnyRowMatches(std::span<const TCatalogueRow> rows, const TWindowEntry& entr
     return false;
 }
 
-// The user's lists never reach the system's video windows, even when their program is listed.
+// The user's lists and today's programs never reach the system's video windows, even when
+// their program is chosen.
 bool PassesUserListGuards(std::string_view title) {
     return title != "ActiveMovie Window" && title.find("MCI") == std::string_view::npos;
 }
@@ -143,12 +145,18 @@ bool IsTarget(const TEngineOptions& options, const TWindowEntry& entry, TDirecti
            PassesUserListGuards(entry.title);
 }
 
+// Today's programs the user ticked, and the user's own program list.
 bool IsProgramRuleExe(const TEngineOptions& options, std::string_view foldedExe) {
-    return options.Check_exename && !foldedExe.empty() &&
-           IsListedProgram(options.ProgramList, foldedExe);
+    if (foldedExe.empty())
+        return false;
+    return IsTodaysProgramExe(options, foldedExe) ||
+           (options.Check_exename && IsListedProgram(options.ProgramList, foldedExe));
 }
 
 bool HasProgramRules(const TEngineOptions& options) {
+    for (std::size_t row = 0; row < TodaysPrograms().size(); ++row)
+        if (TodaysProgramOn(options, row))
+            return true;
     return options.Check_exename && !options.ProgramList.empty();
 }
 

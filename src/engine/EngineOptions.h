@@ -23,6 +23,8 @@ struct TEngineOptions {
     bool Check_sound = false;
     bool CheckMouse = false;
     bool chkCtrl1 = false;
+    bool chkAlt1 = false;
+    bool chkShift1 = false;
     int cboHotkey1 = -1; // selected item of the key list, -1 for none
     THideState HideState = THideState::kHideOnly;
     std::string HideStateWeb;     // Edit1
@@ -30,6 +32,9 @@ struct TEngineOptions {
     // The user's lists: program executable names and title words, in list order.
     std::vector<std::string> ProgramList;
     std::vector<std::string> TitleList;
+    // The boxes of today's programs, one per row of their table (TodaysPrograms.h); a row past
+    // the end is off.
+    std::vector<bool> TodaysPrograms;
 };
 
 } // namespace glimra

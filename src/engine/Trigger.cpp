@@ -6,7 +6,9 @@
 namespace glimra {
 
 namespace {
+constexpr unsigned kShiftModifier = 1u << 0;
 constexpr unsigned kCtrlModifier = 1u << 1;
+constexpr unsigned kAltModifier = 1u << 2;
 
 // A window handle alone may name another program's window by now; the process must match too.
 void ShowRecorded(const TEngineOptions& options, TDesktopPort& desktop,
@@ -18,6 +20,11 @@ void ShowRecorded(const TEngineOptions& options, TDesktopPort& desktop,
     ShowTakenDown(options, desktop, stillThere);
 }
 } // namespace
+
+unsigned TriggerModifiers(const TEngineOptions& options) {
+    return (options.chkShift1 ? kShiftModifier : 0u) | (options.chkCtrl1 ? kCtrlModifier : 0u) |
+           (options.chkAlt1 ? kAltModifier : 0u);
+}
 
 void RestoreWindowsLeftHidden(const TEngineOptions& options, TDesktopPort& desktop,
                               THiddenRecordStore& record) {
@@ -58,7 +65,7 @@ void TTrigger::RegisterTriggerKey() {
         // Nothing was bound yet: the first binding after start.
     }
     const unsigned key = KeyNameToVirtKey(KeyNameAt(options_.cboHotkey1));
-    hotKey_.Add(key, options_.chkCtrl1 ? kCtrlModifier : 0u);
+    hotKey_.Add(key, TriggerModifiers(options_));
 }
 
 void TTrigger::SysHotKeyHotKey() {

@@ -11,6 +11,9 @@
 
 namespace glimra {
 
+// The modifier keys the options add to the trigger key, as the hotkey port takes them.
+unsigned TriggerModifiers(const TEngineOptions& options);
+
 // Of what a run that ended without showing left hidden (killed, or crashed), brings back what
 // its next show would have shown, as its show would have: the windows that still belong to the
 // same processes. Then drops the record.

@@ -1,5 +1,7 @@
 #include "settings/Options.h"
 
+#include "engine/TodaysPrograms.h"
+
 namespace glimra {
 
 bool& TOptionsModel::Box(TCheckBoxId box) {
@@ -24,6 +26,10 @@ bool& TOptionsModel::Box(TCheckBoxId box) {
         return engine_.Check_title;
     case TCheckBoxId::Check_glimra:
         return engine_.Check_glimra;
+    case TCheckBoxId::chkAlt1:
+        return engine_.chkAlt1;
+    case TCheckBoxId::chkShift1:
+        return engine_.chkShift1;
     }
     return checkAuto_; // not reached: every box is named above
 }
@@ -55,6 +61,8 @@ void TOptionsModel::React(TCheckBoxId box) {
         SetProgramListButtonsEnabled(engine_.Check_exename);
         break;
     case TCheckBoxId::chkCtrl1:
+    case TCheckBoxId::chkAlt1:
+    case TCheckBoxId::chkShift1:
     case TCheckBoxId::CheckMouse:
         if (reactions_)
             reactions_->RebindHotKey();
@@ -66,6 +74,20 @@ void TOptionsModel::React(TCheckBoxId box) {
     case TCheckBoxId::Check_explorer:
         break;
     }
+}
+
+bool TOptionsModel::TodaysProgramChecked(size_t row) const {
+    return TodaysProgramOn(engine_, row);
+}
+
+// Only the table's rows are kept: a box that names no row has no option to hold.
+void TOptionsModel::SetTodaysProgramChecked(size_t row, bool checked) {
+    if (row >= TodaysPrograms().size() || TodaysProgramChecked(row) == checked)
+        return;
+    engine_.TodaysPrograms.resize(TodaysPrograms().size());
+    engine_.TodaysPrograms[row] = checked;
+    if (reactions_)
+        reactions_->OptionsChanged();
 }
 
 void TOptionsModel::SelectHotKeyItem(int index) {

@@ -24,6 +24,8 @@ enum class TCheckBoxId {
     Check_sound,
     Check_title,
     Check_glimra,
+    chkAlt1,
+    chkShift1,
 };
 
 // What a click on an option sets off outside the model.
@@ -50,6 +52,10 @@ public:
     bool Checked(TCheckBoxId box) const;
     // A click on a check box, or the store setting one: reacts only when the state changes.
     void SetChecked(TCheckBoxId box, bool checked);
+    // The box of a row of today's programs (TodaysPrograms.h); a row past the table is off.
+    bool TodaysProgramChecked(size_t row) const;
+    void SetTodaysProgramChecked(size_t row, bool checked);
+
     // A choice in the hotkey drop-down (-1: no item selected).
     void SelectHotKeyItem(int index);
 

@@ -5,6 +5,7 @@
 #include "common/IniProfile.h"
 #include "common/Text.h"
 #include "engine/KeyTable.h"
+#include "engine/TodaysPrograms.h"
 #include "settings/ListFile.h"
 
 namespace glimra {
@@ -17,8 +18,9 @@ struct TOptionKey {
     std::string TOptionFileValues::*value;
 };
 
-// The order in which keys are read and written.
-const std::array<TOptionKey, 17> kOptionKeys{{
+// The order in which keys are read and written. Keys that came later go last, so that a file
+// of an older Glimra keeps its lines in their places and only gains the new ones at its end.
+const std::array<TOptionKey, 19> kOptionKeys{{
     {"Check_Messenger", "1", &TOptionFileValues::Check_Messenger},
     {"Check_Player", "1", &TOptionFileValues::Check_Player},
     {"Check_explorer", "1", &TOptionFileValues::Check_explorer},
@@ -36,6 +38,8 @@ const std::array<TOptionKey, 17> kOptionKeys{{
     {"HideState_web", "", &TOptionFileValues::HideState_web},
     {"HideState_pro", "", &TOptionFileValues::HideState_pro},
     {"CheckMouse", "0", &TOptionFileValues::CheckMouse},
+    {"chkAlt1", "0", &TOptionFileValues::chkAlt1},
+    {"chkShift1", "0", &TOptionFileValues::chkShift1},
 }};
 
 bool NotZero(const std::string& value) {
@@ -53,6 +57,23 @@ const char* AsFlag(bool on) {
 int HotKeyItemOf(const std::string& value) {
     const int item = TryStrToInt(value).value_or(kDefaultKeyItem);
     return item >= 0 && item < KeyCount() ? item : kDefaultKeyItem;
+}
+
+// Boxes that came later read "1" as on and "0" as off; any other text gives the default, so a
+// damaged line never turns on what the user never chose, nor off what is on by default.
+bool FlagOr(const std::string& value, bool defaultOn) {
+    if (value == "1" || value == "0")
+        return value == "1";
+    return defaultOn;
+}
+
+void ApplyTodaysPrograms(const std::vector<std::string>& values, TOptionsModel& options) {
+    const auto programs = TodaysPrograms();
+    for (size_t row = 0; row < programs.size(); ++row) {
+        const bool defaultOn = programs[row].group->defaultOn;
+        options.SetTodaysProgramChecked(row, row < values.size() ? FlagOr(values[row], defaultOn)
+                                                                 : defaultOn);
+    }
 }
 
 void ApplyHideState(const std::string& value, TEngineOptions& engine) {
@@ -74,6 +95,9 @@ TOptionFileValues ReadOptionValues(const std::string& optionsPath, const std::st
     TOptionFileValues values;
     for (const TOptionKey& key : kOptionKeys)
         values.*key.value = options.Read(kOptionSection, key.name, key.defaultValue);
+    for (const TTodaysProgram& program : TodaysPrograms())
+        values.TodaysPrograms.push_back(
+            options.Read(kOptionSection, program.optionKey, AsFlag(program.group->defaultOn)));
     values.TrayAutoHideN =
         ReadIniProfile(configPath, read).Read(kOptionSection, "TrayAutoHideN", "0");
     return values;
@@ -92,6 +116,8 @@ void ApplyOptionValues(const TOptionFileValues& values, TOptionsModel& options,
     if (!NotZero(values.Check_exename))
         options.SetProgramListButtonsEnabled(false);
     options.SetChecked(TCheckBoxId::chkCtrl1, NotZero(values.chkCtrl1));
+    options.SetChecked(TCheckBoxId::chkAlt1, FlagOr(values.chkAlt1, false));
+    options.SetChecked(TCheckBoxId::chkShift1, FlagOr(values.chkShift1, false));
     engine.cboHotkey1 = HotKeyItemOf(values.cboHotkey1);
     options.SetChecked(TCheckBoxId::CheckMouse, NotZero(values.CheckMouse));
     engine.ShowStateRadio2 = values.ShowState == "1";
@@ -106,6 +132,7 @@ void ApplyOptionValues(const TOptionFileValues& values, TOptionsModel& options,
     options.SetChatNick(values.ChatNick);
     engine.HideStateWeb = values.HideState_web;
     engine.HideStateProgram = values.HideState_pro;
+    ApplyTodaysPrograms(values.TodaysPrograms, options);
     options.MarkLoaded();
 }
 
@@ -129,11 +156,15 @@ TOptionFileValues OptionValuesOf(const TOptionsModel& options) {
     values.HideState_web = engine.HideStateWeb;
     values.HideState_pro = engine.HideStateProgram;
     values.CheckMouse = AsFlag(engine.CheckMouse);
+    values.chkAlt1 = AsFlag(engine.chkAlt1);
+    values.chkShift1 = AsFlag(engine.chkShift1);
+    for (size_t row = 0; row < TodaysPrograms().size(); ++row)
+        values.TodaysPrograms.push_back(AsFlag(options.TodaysProgramChecked(row)));
     return values;
 }
 
 // One replacement of the file for all keys: the save runs in the middle of a hiding pass,
-// where seventeen flushes to the disk would hold up the screen, and a save that fails leaves
+// where a flush per key to the disk would hold up the screen, and a save that fails leaves
 // the whole previous file rather than half of a new one.
 bool SaveOptions(const TOptionsModel& options, const std::string& optionsPath) {
     if (!options.Loaded())
@@ -142,6 +173,9 @@ bool SaveOptions(const TOptionsModel& options, const std::string& optionsPath) {
     std::vector<TIniValue> entries;
     for (const TOptionKey& key : kOptionKeys)
         entries.push_back({key.name, values.*key.value});
+    const auto programs = TodaysPrograms();
+    for (size_t row = 0; row < programs.size(); ++row)
+        entries.push_back({programs[row].optionKey, values.TodaysPrograms.at(row)});
     WriteIniValues(optionsPath, kOptionSection, entries);
     return true;
 }

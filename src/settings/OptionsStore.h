@@ -3,6 +3,7 @@
 // the settings window closes. A load reads each file once and looks every key up in what it
 // read; a save reads the file once and replaces it once for all keys, changing only their lines.
 #include <string>
+#include <vector>
 
 #include "common/FileIO.h"
 #include "settings/Options.h"
@@ -15,7 +16,9 @@ inline constexpr const char* kOptionSection = "option";
 struct TOptionFileValues {
     std::string Check_Messenger, Check_Player, Check_explorer, Check_exename, chkCtrl1, cboHotkey1,
         ShowState, AutoExcute, Check_sound, RadioChatOnly, Check_title, Check_glimra, HideState,
-        ChatNick, HideState_web, HideState_pro, CheckMouse;
+        ChatNick, HideState_web, HideState_pro, CheckMouse, chkAlt1, chkShift1;
+    // One text per row of today's programs (TodaysPrograms.h), under each row's own key.
+    std::vector<std::string> TodaysPrograms;
     std::string TrayAutoHideN; // from "Config.ini" beside the executable
 
     bool operator==(const TOptionFileValues&) const = default;
@@ -30,7 +33,8 @@ public:
     virtual void LoadLists() = 0;
 };
 
-// Reads every key in its fixed order, each with its default, then TrayAutoHideN. A file that is
+// Reads every key in its fixed order, each with its default, then the keys of today's programs in
+// the order of their table, then TrayAutoHideN. A file that is
 // missing or cannot be read gives the defaults.
 TOptionFileValues ReadOptionValues(const std::string& optionsPath, const std::string& configPath,
                                    const TFileReader& read = ReadFileContents);
@@ -44,9 +48,9 @@ void ApplyOptionValues(const TOptionFileValues& values, TOptionsModel& options,
 // The texts that a save writes, in the order it writes them.
 TOptionFileValues OptionValuesOf(const TOptionsModel& options);
 
-// Writes every option key in its fixed order, in one replacement of the file; a file that cannot
-// be read or written throws and is left as it was. A model that is not loaded yet writes
-// nothing and gives false.
+// Writes every option key in its fixed order (today's programs last), in one replacement of the
+// file; a file that cannot be read or written throws and is left as it was. A model that is not
+// loaded yet writes nothing and gives false.
 bool SaveOptions(const TOptionsModel& options, const std::string& optionsPath);
 
 // Where the options and the two user lists are kept.

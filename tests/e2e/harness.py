@@ -493,6 +493,18 @@ def x_window(title):
                       f"X window {title!r}")[0]
 
 
+def function_keys_as_on_windows():
+    """Takes Ctrl+Alt+F1..F12 away from the X server, whose default keymap turns them into its
+    own screen switch and delivers no key, so that they reach the program that registered them,
+    as on Windows. The server goes back to its keymap once its last client has gone."""
+    keymap = subprocess.run(["xkbcomp", os.environ["DISPLAY"], "-"], stdin=subprocess.DEVNULL,
+                            capture_output=True, timeout=60, check=True).stdout.decode()
+    keymap = re.sub(r'\s*type= "CTRL\+ALT",', "", keymap)
+    keymap = re.sub(r",\s*XF86Switch_VT_\d+\s*\]", " ]", keymap)
+    subprocess.run(["xkbcomp", "-w", "0", "-", os.environ["DISPLAY"]], input=keymap.encode(),
+                   capture_output=True, timeout=60, check=True)
+
+
 def press_key_in(title, key):
     """Presses key once with the X focus on the window titled title.
 

@@ -19,7 +19,7 @@ from harness import (BM_CLICK, BUILD_BIN, DEADLINE, QUIET_CONFIG, TCM_SETCURFOCU
 from test_chat_client import CHATPROBE, ChatServer, chatprobe
 
 OPEN_BUILD = "OstrelChatOpen.exe"
-CHAT_PAGE = 1
+CHAT_PAGE = 2
 GROUP_CAPTION = "미니 채팅"
 
 NICK = "김철수"

@@ -2,7 +2,7 @@
 
 import unittest
 
-from harness import BUILD_BIN, WineTestCase, wait_until, xdotool
+from harness import BUILD_BIN, WineTestCase, function_keys_as_on_windows, wait_until, xdotool
 
 TARGET = "^hotkey-target$"
 
@@ -18,13 +18,16 @@ class HotKeyTest(WineTestCase):
 
     def test_registered_key_reaches_the_handler(self):
         # VK_F8 = 119; the modifier must reach RegisterHotKey, or Ctrl+F8 would not fire.
-        cases = [("F8", [], "F8"), ("Ctrl+F8", ["--ctrl"], "ctrl+F8")]
+        cases = [("F8", [], "F8"), ("Ctrl+F8", ["--ctrl"], "ctrl+F8"),
+                 ("Ctrl+Alt+F8", ["--ctrl", "--alt"], "ctrl+alt+F8"),
+                 ("Shift+F8", ["--shift"], "shift+F8")]
         for name, flags, keys in cases:
             with self.subTest(name):
                 wait_until(lambda: not target_windows(), "no hotkey target left over")
                 program = self.start(BUILD_BIN / "testwin.exe", "--hotkey", "119", *flags)
                 program.wait_line("READY")
                 window = wait_until(target_windows, "hotkey-target on the X display")[0]
+                function_keys_as_on_windows()
 
                 # Focus can land a moment late on a bare X server: press again until it counts.
                 def press_and_see():

@@ -17,6 +17,10 @@ OPTION_KEYS = {"Check_Messenger", "Check_Player", "Check_explorer", "Check_exena
                "cboHotkey1", "ShowState", "AutoExcute", "Check_sound", "RadioChatOnly",
                "Check_title", "Check_glimra", "HideState", "ChatNick", "HideState_web",
                "HideState_pro", "CheckMouse"}
+# Keys that came later: a save writes them after all the others, in this order.
+LATER_KEYS = ["chkAlt1", "chkShift1", "Check_KakaoTalk", "Check_LINE", "Check_Telegram",
+              "Check_Discord", "Check_Slack", "Check_Teams", "Check_PotPlayer", "Check_VLC",
+              "Check_Spotify", "Check_Chrome", "Check_Edge", "Check_Whale", "Check_Firefox"]
 
 # Check_sound=1 is not the default: a load that missed it would save "Check_sound=0". The notice
 # of the first start was seen long ago.
@@ -48,7 +52,8 @@ class OptionsFileTest(EngineTest):
         added = text[len(HEAD):len(text) - len(TAIL)]
         self.assertTrue(added.endswith("\r\n"), added)
         keys = [line.split("=", 1)[0] for line in added.split("\r\n")[:-1]]
-        self.assertEqual(set(keys), OPTION_KEYS - {"Check_sound"})
+        self.assertEqual(set(keys), (OPTION_KEYS - {"Check_sound"}) | set(LATER_KEYS))
+        self.assertEqual(keys[-len(LATER_KEYS):], LATER_KEYS)
         self.assertIn("CheckMouse=0\r\n", added)
 
 

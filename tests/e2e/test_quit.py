@@ -88,7 +88,7 @@ class QuitRequestTest(OstrelTestCase):
         wait_until(lambda: control(settings.hwnd, "동영상 플레이어 감추기").check == 0,
                    "player box unchecked")
         # The nick lives only in its box until the window closes.
-        self.select_page(settings, 1)
+        self.select_page(settings, 2)  # the chat page
         nick = control(settings.hwnd, cls="Edit", ident=CHAT_NICK_ID)
         set_text(nick, "김철수")
         wait_until(lambda: control_now(settings.hwnd, nick).text == "김철수", "nick typed")

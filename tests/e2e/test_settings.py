@@ -102,8 +102,9 @@ class SettingsTest(OstrelTestCase):
         settings = self.open_settings()
         self.assertTrue(control(settings.hwnd, "메신저 채팅창 감추기 -", "Button").visible)
         self.assertEqual(control(settings.hwnd, cls="ComboBox").text, "F8")
-        pages = [(1, "미니 채팅"), (2, "윈도우 시작시 자동 실행(&A)"),
-                 (3, "이 프로그램은 곤란한 상황(?) 을 슬기롭게(?) 대처하기"), (2, None)]
+        pages = [(1, "체크한 프로그램은 알림 창까지 모든 창을 감춥니다."), (2, "미니 채팅"),
+                 (3, "윈도우 시작시 자동 실행(&A)"),
+                 (4, "이 프로그램은 곤란한 상황(?) 을 슬기롭게(?) 대처하기"), (3, None)]
         for index, text in pages:
             self.select_page(settings, index)
             if text:
@@ -117,7 +118,7 @@ class SettingsTest(OstrelTestCase):
     def test_keys_move_between_the_controls_of_a_page(self):
         self.start_ostrel(FIRST_RUN_DONE)
         settings = self.open_settings()
-        self.select_page(settings, 2)
+        self.select_page(settings, 3)
         box = control(settings.hwnd, "윈도우 시작시 자동 실행(&A)", "Button")
         wait_until(lambda: control_now(settings.hwnd, box).visible, "environment page shown")
         checked = box.check
@@ -184,7 +185,7 @@ class SettingsTest(OstrelTestCase):
     def test_the_chat_nick_is_shown_once_loaded_and_written_back_at_every_close(self):
         self.start_ostrel({"ChatNick": "나그네"})
         settings = self.open_settings()
-        self.select_page(settings, 1)
+        self.select_page(settings, 2)
         nick = control(settings.hwnd, cls="Edit", ident=CHAT_NICK_ID)
         wait_until(lambda: control_now(settings.hwnd, nick).visible, "chat page shown")
         self.assertEqual(nick.text, "나그네")

@@ -1,6 +1,13 @@
 #include "engine/Catalogue.h"
 
+#include <set>
+#include <string>
+#include <string_view>
+
 #include <gtest/gtest.h>
+
+#include "common/Text.h"
+#include "engine/TodaysPrograms.h"
 
 namespace glimra {
 namespace {
@@ -98,6 +105,64 @@ TEST(Catalogue, UserLists) {
     for (const TCase& c : cases) {
         EXPECT_EQ(IsTarget(c.options, c.entry, TDirection::kHiding), c.hiding) << c.what;
         EXPECT_EQ(IsTarget(c.options, c.entry, TDirection::kShowing), c.showing) << c.what;
+    }
+}
+
+// Options with exactly the programs whose option keys are given switched on.
+TEngineOptions WithPrograms(std::initializer_list<std::string_view> keys) {
+    TEngineOptions o;
+    const auto programs = TodaysPrograms();
+    o.TodaysPrograms.assign(programs.size(), false);
+    for (size_t row = 0; row < programs.size(); ++row)
+        for (std::string_view key : keys)
+            if (key == programs[row].optionKey)
+                o.TodaysPrograms[row] = true;
+    return o;
+}
+
+TEST(Catalogue, TodaysPrograms) {
+    const TEngineOptions kakaoAndPot = WithPrograms({"Check_KakaoTalk", "Check_PotPlayer"});
+    const TEngineOptions discord = WithPrograms({"Check_Discord"});
+    const TEngineOptions teams = WithPrograms({"Check_Teams"});
+    TEngineOptions shortVector; // a vector that ends before the row reads as off
+    shortVector.TodaysPrograms = {true};
+    // clang-format off
+    const TCase cases[] = {
+        {"main window, any class", kakaoAndPot, {1, "EVA_Window_Dblclk", "KakaoTalk.exe", "카카오톡"}, true, true},
+        {"caption-less pop-up", kakaoAndPot, {1, "EVA_Window", "kakaotalk.exe", ""}, true, true},
+        {"every exe of a row", kakaoAndPot, {1, "C", "PotPlayer.EXE", "x"}, true, true},
+        {"64-bit mini player", kakaoAndPot, {1, "C", "potplayermini64.exe", "x"}, true, true},
+        {"row switched off", kakaoAndPot, {1, "C", "discord.exe", "x"}, false, false},
+        {"unknown exe", kakaoAndPot, {1, "C", "kakaotalk2.exe", "x"}, false, false},
+        {"name without its extension", kakaoAndPot, {1, "C", "kakaotalk", "x"}, false, false},
+        {"canary build", discord, {1, "C", "DiscordCanary.exe", "x"}, true, true},
+        {"ptb build", discord, {1, "C", "discordptb.exe", "x"}, true, true},
+        {"new teams", teams, {1, "C", "ms-teams.exe", "x"}, true, true},
+        {"classic teams", teams, {1, "C", "Teams.exe", "x"}, true, true},
+        {"nothing chosen", TEngineOptions{}, {1, "C", "kakaotalk.exe", "x"}, false, false},
+        {"first row only", shortVector, {1, "C", "kakaotalk.exe", "x"}, true, true},
+        {"row past the vector", shortVector, {1, "C", "line.exe", "x"}, false, false},
+        {"video window of a player", kakaoAndPot, {1, "C", "potplayermini64.exe", "ActiveMovie Window"}, false, false},
+        {"MCI window of a player", kakaoAndPot, {1, "C", "potplayer.exe", "MCI command handling window"}, false, false},
+    };
+    // clang-format on
+    for (const TCase& c : cases) {
+        EXPECT_EQ(IsTarget(c.options, c.entry, TDirection::kHiding), c.hiding) << c.what;
+        EXPECT_EQ(IsTarget(c.options, c.entry, TDirection::kShowing), c.showing) << c.what;
+    }
+}
+
+// Every executable is named once, in lower case (the catalogue compares folded names), and
+// every option key is a key of its own.
+TEST(Catalogue, TodaysProgramsTableIsConsistent) {
+    std::set<std::string> exes, keys;
+    for (const TTodaysProgram& program : TodaysPrograms()) {
+        EXPECT_TRUE(keys.insert(program.optionKey).second) << program.optionKey;
+        EXPECT_FALSE(program.exeNames.empty()) << program.optionKey;
+        for (const char* exe : program.exeNames) {
+            EXPECT_EQ(std::string(exe), FoldAscii(exe));
+            EXPECT_TRUE(exes.insert(exe).second) << exe;
+        }
     }
 }
 

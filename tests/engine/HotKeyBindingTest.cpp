@@ -54,8 +54,9 @@ protected:
 
 const std::string kF8Notice = "notice:Glimra:단축키(F8)를 다른 프로그램이 사용하고 있습니다.\n그 "
                               "프로그램이 키를 놓아주면 자동으로 다시 연결합니다.";
-const std::string kCtrlF8Notice = "notice:Glimra:단축키(Ctrl + F8)를 다른 프로그램이 사용하고 "
-                                  "있습니다.\n그 프로그램이 키를 놓아주면 자동으로 다시 연결합니다.";
+const std::string kCtrlF8Notice =
+    "notice:Glimra:단축키(Ctrl + F8)를 다른 프로그램이 사용하고 "
+    "있습니다.\n그 프로그램이 키를 놓아주면 자동으로 다시 연결합니다.";
 
 TEST_F(HotKeyBinding, AFreeKeyIsBoundSilentlyAndNothingIsRetried) {
     EXPECT_EQ(Bind(76, false), TEvents{});
@@ -119,6 +120,22 @@ TEST_F(HotKeyBinding, AKeyThatWasOursIsNewsWhenRefusedAgain) {
     EXPECT_EQ(Bind(76, false), TEvents{kF8Notice});
 }
 
+// F8 alone is held by another program; Ctrl + Alt + F8 is free and bound without a word, and a
+// combination that is held too is named whole.
+TEST_F(HotKeyBinding, TheNoticeNamesTheWholeCombination) {
+    hotKey.heldElsewhere = {{kF8, 0}, {kF8, 1}};
+    EXPECT_EQ(Bind(76, false), TEvents{kF8Notice});
+    options.chkAlt1 = true;
+    EXPECT_EQ(Bind(76, true), TEvents{});
+    EXPECT_TRUE(hotKey.IsRegistered(0));
+    EXPECT_FALSE(retryTimer.enabled);
+    options.chkAlt1 = false;
+    options.chkShift1 = true;
+    EXPECT_EQ(Bind(76, false), TEvents{"notice:Glimra:단축키(Shift + F8)를 다른 프로그램이 "
+                                       "사용하고 있습니다.\n그 프로그램이 키를 놓아주면 자동으로 "
+                                       "다시 연결합니다."});
+}
+
 TEST(HotKeyText, ModifiersInTheirUsualOrderThenTheListName) {
     const struct {
         unsigned key, modifiers;
@@ -126,7 +143,8 @@ TEST(HotKeyText, ModifiersInTheirUsualOrderThenTheListName) {
     } cases[] = {
         {0x77, 0, "F8"},           {0x77, 2, "Ctrl + F8"},
         {0x6B, 2, "Ctrl + Num +"}, {0x41, 15, "Ctrl + Alt + Shift + Win + A"},
-        {0x24, 1, "Shift + Home"}, {0xDE, 0, "0xDE"}, // no item of the list
+        {0x24, 1, "Shift + Home"}, {0x77, 6, "Ctrl + Alt + F8"},
+        {0xDE, 0, "0xDE"}, // no item of the list
     };
     for (const auto& c : cases)
         EXPECT_EQ(HotKeyText(c.key, c.modifiers), c.text) << c.text;

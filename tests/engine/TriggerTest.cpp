@@ -137,6 +137,27 @@ TEST_F(Trigger, RegisterTriggerKeyBindsExactlyOneKey) {
     EXPECT_EQ(hotKey.keys, (std::vector<K>{{0, 0}}));
 }
 
+TEST_F(Trigger, EveryModifierBoxReachesTheBoundKey) {
+    using K = TFakeHotKey::TKey;
+    struct TCase {
+        bool ctrl, alt, shift;
+        unsigned modifiers; // bit 0 Shift, bit 1 Ctrl, bit 2 Alt
+    };
+    const TCase cases[] = {
+        {false, false, false, 0}, {true, false, false, 2}, {false, true, false, 4},
+        {false, false, true, 1},  {true, true, false, 6},  {true, true, true, 7},
+        {false, true, true, 5},
+    };
+    options.cboHotkey1 = kDefaultKeyItem;
+    for (const TCase& c : cases) {
+        options.chkCtrl1 = c.ctrl;
+        options.chkAlt1 = c.alt;
+        options.chkShift1 = c.shift;
+        trigger.RegisterTriggerKey();
+        EXPECT_EQ(hotKey.keys, (std::vector<K>{{0x77, c.modifiers}})) << c.modifiers;
+    }
+}
+
 TEST(KeyTable, EveryItemInItsPlaceWithItsCode) {
     // clang-format off
     const std::pair<const char*, unsigned> expected[95] = {

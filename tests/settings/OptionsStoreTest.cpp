@@ -15,6 +15,7 @@
 #include "common/Errors.h"
 #include "common/FileIO.h"
 #include "common/IniProfile.h"
+#include "engine/TodaysPrograms.h"
 #include "settings/ListFile.h"
 
 namespace glimra {
@@ -83,9 +84,30 @@ TEST_F(OptionsStoreTest, NoFilesGiveTheDefaults) {
     EXPECT_FALSE(e.CheckMouse);
     EXPECT_TRUE(model_.ChatRadiosEnabled());
     EXPECT_FALSE(model_.ProgramListButtonsEnabled());
+    EXPECT_FALSE(e.chkAlt1);
+    EXPECT_FALSE(e.chkShift1);
+    // Today's messengers and players are taken down, browsers are not.
+    for (size_t row = 0; row < TodaysPrograms().size(); ++row)
+        EXPECT_EQ(model_.TodaysProgramChecked(row),
+                  std::string_view(TodaysPrograms()[row].group->heading) != "웹 브라우저")
+            << row;
     // Only boxes that turn on react at start: the autostart entry is written again.
     EXPECT_EQ(recorder_->events, (std::vector<std::string>{"autostart+", "lists"}));
     EXPECT_FALSE(fs::exists(options_)); // loading never creates the file
+}
+
+// The row of today's programs that the options file keeps under key.
+size_t RowOf(std::string_view key) {
+    const auto programs = TodaysPrograms();
+    for (size_t row = 0; row < programs.size(); ++row)
+        if (key == programs[row].optionKey)
+            return row;
+    ADD_FAILURE() << "no row for " << key;
+    return programs.size();
+}
+
+bool ProgramOn(const TOptionsModel& m, std::string_view key) {
+    return m.TodaysProgramChecked(RowOf(key));
 }
 
 struct TReadRuleCase {
@@ -173,6 +195,17 @@ TEST_F(OptionsStoreTest, EveryFlagKeyReadsAWordByItsOwnRule) {
          false, true, false},
         {"RadioChatOnly", [](const TOptionsModel& m) { return !m.Engine().RadioChatWindow; }, true,
          false, true, true},
+        // Later boxes: "0" and "1" as written, anything else the default.
+        {"chkAlt1", [](const TOptionsModel& m) { return m.Engine().chkAlt1; }, false, false, true,
+         false},
+        {"chkShift1", [](const TOptionsModel& m) { return m.Engine().chkShift1; }, false, false,
+         true, false},
+        {"Check_KakaoTalk", [](const TOptionsModel& m) { return ProgramOn(m, "Check_KakaoTalk"); },
+         true, false, true, true},
+        {"Check_PotPlayer", [](const TOptionsModel& m) { return ProgramOn(m, "Check_PotPlayer"); },
+         true, false, true, true},
+        {"Check_Whale", [](const TOptionsModel& m) { return ProgramOn(m, "Check_Whale"); }, false,
+         false, true, false},
     };
     const auto stateWith = [&](const char* key, const char* value, TState state) {
         fs::remove(options_);
@@ -231,15 +264,43 @@ TEST_F(OptionsStoreTest, SaveWritesEveryKeyInOrderAndRoundTrips) {
     }
     // Keys already in the file keep their place; the others follow in save order.
     EXPECT_EQ(keys, (std::vector<std::string>{
-                        "BeforeExcute", "HideState", "cboHotkey1", "ChatNick", "RadioChatOnly",
-                        "Check_Messenger", "Check_Player", "Check_explorer", "Check_exename",
-                        "chkCtrl1", "ShowState", "AutoExcute", "Check_sound", "Check_title",
-                        "Check_glimra", "HideState_web", "HideState_pro", "CheckMouse"}));
+                        "BeforeExcute",    "HideState",       "cboHotkey1",      "ChatNick",
+                        "RadioChatOnly",   "Check_Messenger", "Check_Player",    "Check_explorer",
+                        "Check_exename",   "chkCtrl1",        "ShowState",       "AutoExcute",
+                        "Check_sound",     "Check_title",     "Check_glimra",    "HideState_web",
+                        "HideState_pro",   "CheckMouse",      "chkAlt1",         "chkShift1",
+                        "Check_KakaoTalk", "Check_LINE",      "Check_Telegram",  "Check_Discord",
+                        "Check_Slack",     "Check_Teams",     "Check_PotPlayer", "Check_VLC",
+                        "Check_Spotify",   "Check_Chrome",    "Check_Edge",      "Check_Whale",
+                        "Check_Firefox"}));
     EXPECT_EQ(ReadIniValue(options_, "option", "HideState", "?"), "0");
     EXPECT_EQ(ReadIniValue(options_, "option", "cboHotkey1", "?"), "76");
     EXPECT_EQ(ReadIniValue(options_, "option", "RadioChatOnly", "?"), "0");
     EXPECT_EQ(ReadIniValue(options_, "option", "ChatNick", "?"), "글림라");
     EXPECT_EQ(ReadIniValue(options_, "option", "BeforeExcute", "?"), "1");
+}
+
+TEST_F(OptionsStoreTest, TheModifierAndProgramBoxesRoundTrip) {
+    Load();
+    model_.SetChecked(TCheckBoxId::chkAlt1, true);
+    model_.SetChecked(TCheckBoxId::chkShift1, true);
+    model_.SetTodaysProgramChecked(RowOf("Check_KakaoTalk"), false);
+    model_.SetTodaysProgramChecked(RowOf("Check_Firefox"), true);
+    model_.SetTodaysProgramChecked(TodaysPrograms().size(), true); // no such row: ignored
+    SaveOptions(model_, options_);
+
+    TOptionsModel loaded;
+    TRecorder recorder(loaded);
+    ApplyOptionValues(ReadOptionValues(options_, config_), loaded, recorder);
+    EXPECT_TRUE(loaded.Engine().chkAlt1);
+    EXPECT_TRUE(loaded.Engine().chkShift1);
+    for (size_t row = 0; row < TodaysPrograms().size(); ++row)
+        EXPECT_EQ(loaded.TodaysProgramChecked(row), model_.TodaysProgramChecked(row)) << row;
+    EXPECT_FALSE(ProgramOn(loaded, "Check_KakaoTalk"));
+    EXPECT_TRUE(ProgramOn(loaded, "Check_Firefox"));
+    EXPECT_TRUE(ProgramOn(loaded, "Check_Discord"));
+    EXPECT_FALSE(ProgramOn(loaded, "Check_Chrome"));
+    EXPECT_EQ(ReadIniValue(options_, "option", "Check_KakaoTalk", "?"), "0");
 }
 
 TEST_F(OptionsStoreTest, SavedDefaultsReadBackUnchanged) {
@@ -270,12 +331,17 @@ TEST_F(OptionsStoreTest, AFailedSaveThrowsAndLeavesThePreviousFileWhole) {
 // The lines a save adds for the keys a file lacks: save order, default values.
 std::string AddedLines(const std::set<std::string>& present, const std::string& lineEnd) {
     static const char* const kDefaults[][2] = {
-        {"Check_Messenger", "1"}, {"Check_Player", "1"}, {"Check_explorer", "1"},
-        {"Check_exename", "0"},   {"chkCtrl1", "0"},     {"cboHotkey1", "76"},
-        {"ShowState", "0"},       {"AutoExcute", "1"},   {"Check_sound", "0"},
-        {"RadioChatOnly", "1"},   {"Check_title", "0"},  {"Check_glimra", "1"},
-        {"HideState", "0"},       {"ChatNick", ""},      {"HideState_web", ""},
-        {"HideState_pro", ""},    {"CheckMouse", "0"},
+        {"Check_Messenger", "1"}, {"Check_Player", "1"},    {"Check_explorer", "1"},
+        {"Check_exename", "0"},   {"chkCtrl1", "0"},        {"cboHotkey1", "76"},
+        {"ShowState", "0"},       {"AutoExcute", "1"},      {"Check_sound", "0"},
+        {"RadioChatOnly", "1"},   {"Check_title", "0"},     {"Check_glimra", "1"},
+        {"HideState", "0"},       {"ChatNick", ""},         {"HideState_web", ""},
+        {"HideState_pro", ""},    {"CheckMouse", "0"},      {"chkAlt1", "0"},
+        {"chkShift1", "0"},       {"Check_KakaoTalk", "1"}, {"Check_LINE", "1"},
+        {"Check_Telegram", "1"},  {"Check_Discord", "1"},   {"Check_Slack", "1"},
+        {"Check_Teams", "1"},     {"Check_PotPlayer", "1"}, {"Check_VLC", "1"},
+        {"Check_Spotify", "1"},   {"Check_Chrome", "0"},    {"Check_Edge", "0"},
+        {"Check_Whale", "0"},     {"Check_Firefox", "0"},
     };
     std::string lines;
     for (const auto& [key, value] : kDefaults)
@@ -302,6 +368,19 @@ std::string Garbage(size_t size) {
     bytes[0] = '\xFF';
     return bytes;
 }
+
+// Every key an older Glimra wrote, none at its default, and one it never knew.
+const std::set<std::string> kOlderKeys = {
+    "Check_Messenger", "Check_Player", "Check_explorer", "Check_exename", "chkCtrl1",
+    "cboHotkey1",      "ShowState",    "AutoExcute",     "Check_sound",   "RadioChatOnly",
+    "Check_title",     "Check_glimra", "HideState",      "ChatNick",      "HideState_web",
+    "HideState_pro",   "CheckMouse"};
+const std::string kOlderFile =
+    "[option]\r\nCheck_Messenger=0\r\nCheck_Player=0\r\nCheck_explorer=0\r\nCheck_exename=1\r\n"
+    "chkCtrl1=1\r\ncboHotkey1=3\r\nShowState=1\r\nAutoExcute=0\r\nCheck_sound=1\r\n"
+    "RadioChatOnly=0\r\nCheck_title=1\r\nCheck_glimra=0\r\nHideState=1\r\nChatNick=nick\r\n"
+    "HideState_web=http://a.b/\r\nFromElsewhere=kept as it is\r\nHideState_pro=x.exe\r\n"
+    "CheckMouse=1\r\n";
 
 struct TFileCase {
     const char* name;
@@ -337,6 +416,8 @@ std::vector<TFileCase> FileCases() {
          "[option]\nCheck_sound=1\n" + AddedLines({"Check_sound"}, "\n") + "\n[other]\nx=1\n"},
         {"the key in another section only", "[Other]\r\nCheck_sound=1\r\n",
          "[Other]\r\nCheck_sound=1\r\n[option]\r\n" + AddedLines({}, crLf)},
+        {"an older Glimra's whole file, with a key of another version", kOlderFile,
+         kOlderFile + AddedLines(kOlderKeys, crLf)},
         {"comments", "; Check_sound=0\r\n[option]\r\n;CheckMouse=1\r\nCheck_sound=1\r\n; end\r\n",
          "; Check_sound=0\r\n[option]\r\n;CheckMouse=1\r\nCheck_sound=1\r\n" +
              AddedLines({"Check_sound"}, crLf) + "; end\r\n"},

@@ -119,7 +119,7 @@ def join(nick):
     settings = wait_until(lambda: [w for w in windows_of_class("Tfrm_main") if w.visible],
                           "settings window shown")[0]
     tabs = control(settings.hwnd, cls="SysTabControl32")
-    wprobe("post", hex(tabs.hwnd), hex(TCM_SETCURFOCUS), "1", "0")
+    wprobe("post", hex(tabs.hwnd), hex(TCM_SETCURFOCUS), "2", "0")  # the chat page
     label = control(settings.hwnd, "대화명 :")
     controls = controls_of(settings.hwnd)
     after = controls[[c.hwnd for c in controls].index(label.hwnd) + 1:]

@@ -66,6 +66,8 @@ enum TControlId : int {
     kEdit1,
     kEdit2,
     kBntFind,
+    kChkAlt1,
+    kChkShift1,
 };
 
 constexpr int kListCaptionWidth = 240;
@@ -180,15 +182,19 @@ void TOptionsPage::CreateShowHideGroup(TWindow& page) {
         kHotKeyIcon, Inside(group, 12, 21, 16, 16),
         [](HDC dc, const RECT& r, int dpi) { PaintSmallIcon(TSmallIcon::Key, dc, r, dpi); });
     page.Add<TLabel>(kHotKeyLabel, Inside(group, 35, 23), "단축키 :");
-    boxes_.Add(page, kChkCtrl1, Inside(group, 89, 21), "Ctrl + ", TCheckBoxId::chkCtrl1);
-    cboHotkey1 = &page.Add<TComboBox>(kCboHotkey1, Inside(group, 143, 19, 101, 20));
+    // Alt and Shift sit beside Ctrl, so a key that another program holds alone can still be had.
+    boxes_.Add(page, kChkCtrl1, Inside(group, 80, 21), "Ctrl + ", TCheckBoxId::chkCtrl1);
+    boxes_.Add(page, kChkAlt1, Inside(group, 134, 21), "Alt + ", TCheckBoxId::chkAlt1);
+    boxes_.Add(page, kChkShift1, Inside(group, 186, 21), "Shift + ", TCheckBoxId::chkShift1);
+    cboHotkey1 = &page.Add<TComboBox>(kCboHotkey1, Inside(group, 243, 19, 62, 20));
     for (const TKeyItem& key : KeyItems())
         cboHotkey1->AddItem(key.name);
     cboHotkey1->OnChange = [this] { options_.SelectHotKeyItem(cboHotkey1->ItemIndex()); };
-    page.Add<TLabel>(kHotKeyTail, Inside(group, 248, 23), "로 설정");
+    ShowWholeKeyNames();
+    page.Add<TLabel>(kHotKeyTail, Inside(group, 309, 23), "로 설정");
 
     page.Add<TLabel>(kMouseLabel, Inside(group, 35, 43), "마우스 :");
-    boxes_.Add(page, kCheckMouse, Inside(group, 89, 42), "마우스 좌표(0,0) 감지 ",
+    boxes_.Add(page, kCheckMouse, Inside(group, 80, 42), "마우스 좌표(0,0) 감지 ",
                TCheckBoxId::CheckMouse);
     page.Add<TLinkLabel>(kLblInfo2, Inside(group, 232, 43), "설명보기").OnClick = [this] {
         ShowMouseCornerHelp(Window());
@@ -308,7 +314,13 @@ void TOptionsPage::TakeRadioButtons() {
         engine.HideState = THideState::kHideOnly;
 }
 
+// The box is narrow beside the three modifiers; its open list shows every name whole.
+void TOptionsPage::ShowWholeKeyNames() {
+    SendMessageW(cboHotkey1->Handle(), CB_SETDROPPEDWIDTH, host_->Scale(101), 0);
+}
+
 void TOptionsPage::DpiChanged() {
+    ShowWholeKeyNames();
     CreateImages();
     for (TListView* list : {ProgramListView, TitleList})
         list->SetSmallImages(ImageList1.get());

@@ -40,6 +40,7 @@ private:
     void CreateTargetGroup(TWindow& page);
     void CreateShowHideGroup(TWindow& page);
     void TakeRadioButtons();
+    void ShowWholeKeyNames();
     void ShowOptionIcons();
     void PaintKnownPrograms(HDC dc, const RECT& bounds, int dpi, std::span<const char* const> names,
                             std::span<const int> images);

@@ -14,6 +14,7 @@
 #include "settings/win/AboutPage.h"
 #include "settings/win/EnvironmentPage.h"
 #include "settings/win/OptionsPage.h"
+#include "settings/win/TodaysProgramsPage.h"
 #include "settings/win/UsagePing.h"
 
 namespace glimra {
@@ -149,6 +150,7 @@ void TOstrelProgram::CreateSettingsWindow() {
     chatPage_ = chatPage.get();
     std::vector<std::unique_ptr<TFormPage>> pages;
     pages.push_back(std::move(optionsPage));
+    pages.push_back(std::make_unique<TTodaysProgramsPage>(options_));
     pages.push_back(std::move(chatPage));
     pages.push_back(std::move(environmentPage));
     pages.push_back(std::make_unique<TAboutPage>(versionText_, homePage_, openPage));
