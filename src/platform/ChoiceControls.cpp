@@ -43,27 +43,12 @@ void TEditComboBox::Layout() {
 }
 
 TCheckListView::TCheckListView(TWindow& parent, int id, const TRect96& bounds)
-    : TControl(parent, id, bounds,
-               {WC_LISTVIEWW, "",
-                static_cast<DWORD>(LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP |
-                                   WS_GROUP),
-                WS_EX_CLIENTEDGE}) {
+    : TReportListView(parent, id, bounds,
+                      {WC_LISTVIEWW, "",
+                       static_cast<DWORD>(LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+                                          WS_TABSTOP | WS_GROUP),
+                       WS_EX_CLIENTEDGE}) {
     ListView_SetExtendedListViewStyle(handle_, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
-}
-
-void TCheckListView::SetSmallImages(HIMAGELIST images) {
-    ListView_SetImageList(handle_, images, LVSIL_SMALL);
-}
-
-void TCheckListView::AddColumn(const std::string& caption, int widthAt96) {
-    std::wstring text = Utf8ToWide(caption);
-    LVCOLUMNW column{};
-    column.mask = LVCF_TEXT | LVCF_WIDTH;
-    column.pszText = text.data();
-    column.cx = ScaleForDpi(widthAt96, parent_.Dpi());
-    SendMessageW(handle_, LVM_INSERTCOLUMNW, columnWidths_.size(),
-                 reinterpret_cast<LPARAM>(&column));
-    columnWidths_.push_back(widthAt96);
 }
 
 int TCheckListView::AddRow(const std::vector<std::string>& texts, int imageIndex, bool locked) {
@@ -94,10 +79,6 @@ int TCheckListView::AddRow(const std::vector<std::string>& texts, int imageIndex
     return row;
 }
 
-int TCheckListView::Count() const {
-    return ListView_GetItemCount(handle_);
-}
-
 bool TCheckListView::Checked(int row) const {
     return ListView_GetCheckState(handle_, static_cast<UINT>(row)) != FALSE;
 }
@@ -118,13 +99,6 @@ void TCheckListView::SetRowImage(int row, int imageIndex) {
 void TCheckListView::FocusRow(int row) {
     ListView_SetItemState(handle_, row, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
     ListView_EnsureVisible(handle_, row, FALSE);
-}
-
-void TCheckListView::Layout() {
-    TControl::Layout();
-    for (size_t i = 0; i < columnWidths_.size(); ++i)
-        ListView_SetColumnWidth(handle_, static_cast<int>(i),
-                                ScaleForDpi(columnWidths_[i], parent_.Dpi()));
 }
 
 bool TCheckListView::Locked(int row) const {

@@ -26,28 +26,22 @@ private:
 
 // A report view with a check box on every row; space ticks the focused row. A locked row shows
 // ticked and greyed, and neither the mouse nor the keys change it.
-class TCheckListView : public TControl {
+class TCheckListView : public TReportListView {
 public:
     TCheckListView(TWindow& parent, int id, const TRect96& bounds);
-    // Small images; the control does not own the list.
-    void SetSmallImages(HIMAGELIST images);
-    void AddColumn(const std::string& caption, int widthAt96);
     // Returns the row's index; texts go to the columns in order.
     int AddRow(const std::vector<std::string>& texts, int imageIndex, bool locked);
-    int Count() const;
     bool Checked(int row) const;
     void SetChecked(int row, bool checked);
     void SetRowImage(int row, int imageIndex);
     // Puts the keyboard's row (focused and selected) on row, scrolled into view.
     void FocusRow(int row);
-    void Layout() override;
     bool Notify(const NMHDR& header, LRESULT& result) override;
 
 private:
     bool Locked(int row) const;
     bool PaintsRow(const NMLVCUSTOMDRAW& draw, LRESULT& result) const;
 
-    std::vector<int> columnWidths_;
     std::vector<bool> locked_;
     bool settingLocked_ = false;
 };

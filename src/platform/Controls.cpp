@@ -362,20 +362,15 @@ void TComboBox::Layout() {
     bounds_ = closed;
 }
 
-TListView::TListView(TWindow& parent, int id, const TRect96& bounds)
-    : TControl(parent, id, bounds,
-               {WC_LISTVIEWW, "",
-                static_cast<DWORD>(LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP | WS_GROUP), 0}) {
-    ListView_SetExtendedListViewStyle(handle_, LVS_EX_FLATSB | LVS_EX_FULLROWSELECT);
-    ListView_SetBkColor(handle_, RGB(255, 255, 255));
-    ListView_SetTextBkColor(handle_, RGB(255, 255, 255));
-}
+TReportListView::TReportListView(TWindow& parent, int id, const TRect96& bounds,
+                                 const TCreate& create)
+    : TControl(parent, id, bounds, create) {}
 
-void TListView::SetSmallImages(HIMAGELIST images) {
+void TReportListView::SetSmallImages(HIMAGELIST images) {
     ListView_SetImageList(handle_, images, LVSIL_SMALL);
 }
 
-void TListView::AddColumn(const std::string& caption, int widthAt96) {
+void TReportListView::AddColumn(const std::string& caption, int widthAt96) {
     std::wstring text = Utf8ToWide(caption);
     LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH;
@@ -384,6 +379,27 @@ void TListView::AddColumn(const std::string& caption, int widthAt96) {
     SendMessageW(handle_, LVM_INSERTCOLUMNW, columnWidths_.size(),
                  reinterpret_cast<LPARAM>(&column));
     columnWidths_.push_back(widthAt96);
+}
+
+int TReportListView::Count() const {
+    return ListView_GetItemCount(handle_);
+}
+
+void TReportListView::Layout() {
+    TControl::Layout();
+    for (size_t i = 0; i < columnWidths_.size(); ++i)
+        ListView_SetColumnWidth(handle_, static_cast<int>(i),
+                                ScaleForDpi(columnWidths_[i], parent_.Dpi()));
+}
+
+TListView::TListView(TWindow& parent, int id, const TRect96& bounds)
+    : TReportListView(parent, id, bounds,
+                      {WC_LISTVIEWW, "",
+                       static_cast<DWORD>(LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP | WS_GROUP),
+                       0}) {
+    ListView_SetExtendedListViewStyle(handle_, LVS_EX_FLATSB | LVS_EX_FULLROWSELECT);
+    ListView_SetBkColor(handle_, RGB(255, 255, 255));
+    ListView_SetTextBkColor(handle_, RGB(255, 255, 255));
 }
 
 void TListView::AddItem(const std::string& caption, int imageIndex) {
@@ -404,23 +420,12 @@ void TListView::Clear() {
     ListView_DeleteAllItems(handle_);
 }
 
-int TListView::Count() const {
-    return ListView_GetItemCount(handle_);
-}
-
 std::vector<int> TListView::SelectedIndexes() const {
     std::vector<int> selected;
     int index = -1;
     while ((index = ListView_GetNextItem(handle_, index, LVNI_SELECTED)) != -1)
         selected.push_back(index);
     return selected;
-}
-
-void TListView::Layout() {
-    TControl::Layout();
-    for (size_t i = 0; i < columnWidths_.size(); ++i)
-        ListView_SetColumnWidth(handle_, static_cast<int>(i),
-                                ScaleForDpi(columnWidths_[i], parent_.Dpi()));
 }
 
 TGroupBox::TGroupBox(TWindow& parent, int id, const TRect96& bounds, const std::string& text)

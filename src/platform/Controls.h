@@ -189,21 +189,27 @@ private:
 };
 
 // A report view: columns, several items selectable, whole-row selection kept visible.
-class TListView : public TControl {
+// A list view in columns whose widths follow the window's DPI.
+class TReportListView : public TControl {
 public:
-    TListView(TWindow& parent, int id, const TRect96& bounds);
+    TReportListView(TWindow& parent, int id, const TRect96& bounds, const TCreate& create);
     // Small images; the control does not own the list.
     void SetSmallImages(HIMAGELIST images);
     void AddColumn(const std::string& caption, int widthAt96);
-    void AddItem(const std::string& caption, int imageIndex);
-    void DeleteItem(int index);
-    void Clear();
     int Count() const;
-    std::vector<int> SelectedIndexes() const;
     void Layout() override;
 
 private:
     std::vector<int> columnWidths_;
+};
+
+class TListView : public TReportListView {
+public:
+    TListView(TWindow& parent, int id, const TRect96& bounds);
+    void AddItem(const std::string& caption, int imageIndex);
+    void DeleteItem(int index);
+    void Clear();
+    std::vector<int> SelectedIndexes() const;
 };
 
 class TGroupBox : public TControl {

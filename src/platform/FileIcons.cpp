@@ -8,9 +8,7 @@
 
 namespace glimra {
 
-namespace {
-
-std::wstring ImagePath(DWORD processId) {
+std::wstring ExecutablePathOf(DWORD processId) {
     TKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
     if (!process)
         return {};
@@ -20,8 +18,6 @@ std::wstring ImagePath(DWORD processId) {
         return {};
     return std::wstring(path, size);
 }
-
-} // namespace
 
 std::map<std::string, std::wstring> RunningExecutablePaths() {
     std::map<std::string, std::wstring> paths;
@@ -35,7 +31,7 @@ std::map<std::string, std::wstring> RunningExecutablePaths() {
         const std::string name = FoldAscii(WideToUtf8(entry.szExeFile));
         if (paths.contains(name))
             continue;
-        if (std::wstring path = ImagePath(entry.th32ProcessID); !path.empty())
+        if (std::wstring path = ExecutablePathOf(entry.th32ProcessID); !path.empty())
             paths.emplace(name, std::move(path));
     }
     return paths;

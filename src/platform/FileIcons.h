@@ -9,6 +9,9 @@
 
 namespace glimra {
 
+// The full path of the process's executable; empty when the process cannot be asked.
+std::wstring ExecutablePathOf(DWORD processId);
+
 // The full path of a running process's executable for each executable name (folded to lower
 // case), from one snapshot of the processes. Processes that cannot be asked are left out.
 std::map<std::string, std::wstring> RunningExecutablePaths();

@@ -5,6 +5,7 @@
 
 #include "common/win/Handles.h"
 #include "common/win/WideText.h"
+#include "platform/FileIcons.h"
 #include "platform/WinList.h"
 
 namespace glimra {
@@ -26,24 +27,13 @@ std::string ClassOf(HWND window) {
     return WideToUtf8(std::wstring_view(buffer, n > 0 ? static_cast<size_t>(n) : 0));
 }
 
-std::wstring ImagePathOf(DWORD processId) {
-    TKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    if (!process)
-        return {};
-    wchar_t path[MAX_PATH * 2];
-    DWORD size = static_cast<DWORD>(std::size(path));
-    if (!QueryFullProcessImageNameW(process.get(), 0, path, &size))
-        return {};
-    return std::wstring(path, size);
-}
-
 struct TProcessFile {
     std::string path;
     std::string name;
 };
 
 TProcessFile ProcessFileOf(DWORD processId) {
-    const std::wstring path = ImagePathOf(processId);
+    const std::wstring path = ExecutablePathOf(processId);
     const size_t slash = path.find_last_of(L"\\/");
     const std::wstring_view name = slash == std::wstring::npos
                                        ? std::wstring_view(path)
