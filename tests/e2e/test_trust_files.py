@@ -104,13 +104,19 @@ class SaveFailureTest(OstrelTestCase):
 
 
 class KilledWhileHiddenTest(OstrelTestCase):
-    def test_a_restart_brings_back_what_the_killed_runs_next_show_would_have(self):
+    def test_a_restart_brings_back_what_the_killed_run_took_down(self):
         self.open_window("memo.exe", "Notepad", BYSTANDER_TITLE, pos=(700, 600))
         targets = [self.open_window("iexplore.exe", "IEFrame", f"page {i}", pos=(60 + 200 * i, 60))[1]
                    for i in range(2)]
-        # A player's helper window: hidden with the player, never shown by a show.
+        # A player's helper window that was on the screen: the hide takes it down with the
+        # player, and what the hide took down comes back, whatever its title.
         mci = self.open_window("kmplayer.exe", "MCIWndClass", "MCI command handling window",
                                pos=(60, 400))[1]
+        # One that its program keeps hidden: no show brings it up.
+        kept = self.open_window("kmplayer.exe", "MCIWndClass", "MCI kept hidden",
+                                pos=(260, 400))[1]
+        wprobe("show", hex(kept), "hide")
+        wait_until(lambda: not window_states([kept])[kept].visible, "kept window hidden")
         visible = lambda: [s.visible for s in window_states(targets).values()]
         program = self.start_ostrel()
         press_key_in(BYSTANDER_TITLE, "F8")
@@ -123,10 +129,11 @@ class KilledWhileHiddenTest(OstrelTestCase):
 
         program = self.start_ostrel(folder="again")
         wait_until(lambda: visible() == [True, True], "shown again at the restart")
+        wait_until(lambda: window_states([mci])[mci].visible, "the MCI window shown again")
         wait_until(lambda: not (self.data / "Ostrel.hidden").exists(), "record dropped")
-        # The restart's commands went out in one go with those for the frames.
+        # The restart's commands went out in one go with those for the others.
         for _ in range(3):
-            self.assertFalse(window_states([mci])[mci].visible, "MCI window left hidden")
+            self.assertFalse(window_states([kept])[kept].visible, "a window never shown")
             time.sleep(0.3)
         # The state starts as shown: the first press hides.
         press_key_in(BYSTANDER_TITLE, "F8")
