@@ -63,11 +63,21 @@ bool IsAmong(const std::vector<WindowHandle>& handles, WindowHandle handle) {
     return std::find(handles.begin(), handles.end(), handle) != handles.end();
 }
 
+const TTakenDown* FindAmong(std::span<const TTakenDown> windows, WindowHandle handle) {
+    for (const TTakenDown& window : windows)
+        if (window.handle == handle)
+            return &window;
+    return nullptr;
+}
+
 // Takes the target down, noting how it looked when it was on the screen.
 void TakeDown(const TWindowEntry& entry, const THideSnapshot& snapshot, TDesktopPort& desktop,
-              std::vector<TTakenDown>& hidden) {
+              std::span<const TTakenDown> showsOnTheirWay, std::vector<TTakenDown>& hidden) {
     // Read before its commands change it.
-    const std::optional<TWindowShowState> onScreenAs = desktop.OnScreenAs(entry.handle);
+    std::optional<TWindowShowState> onScreenAs = desktop.OnScreenAs(entry.handle);
+    if (!onScreenAs)
+        if (const TTakenDown* coming = FindAmong(showsOnTheirWay, entry.handle))
+            onScreenAs = coming->look.state;
     if (!onScreenAs) {
         HideTarget(entry, desktop);
         return;
@@ -90,7 +100,7 @@ void HideUnlistedOfProgramRules(const TEngineOptions& options, TDesktopPort& des
     };
     for (const TWindowEntry& entry : desktop.VisibleWindowsOf(ofProgramRule))
         if (!IsAmong(listed, entry.handle) && IsProgramRuleWindow(options, entry))
-            TakeDown(entry, snapshot, desktop, hidden);
+            TakeDown(entry, snapshot, desktop, {}, hidden);
 }
 
 } // namespace
@@ -124,7 +134,8 @@ TTakenDown THideSnapshot::Take(WindowHandle handle, TWindowShowState state) cons
 }
 
 std::vector<TTakenDown> HideTargets(const TEngineOptions& options, TDesktopPort& desktop,
-                                    TShellHostPort& shellHost) {
+                                    TShellHostPort& shellHost,
+                                    std::span<const TTakenDown> showsOnTheirWay) {
     std::vector<TTakenDown> hidden;
     std::vector<WindowHandle> listed;
     const THideSnapshot snapshot(desktop);
@@ -139,7 +150,7 @@ std::vector<TTakenDown> HideTargets(const TEngineOptions& options, TDesktopPort&
             shellHost.TakeDownOwnWindows();
         }
         if (IsTarget(options, entry, TDirection::kHiding))
-            TakeDown(entry, snapshot, desktop, hidden);
+            TakeDown(entry, snapshot, desktop, showsOnTheirWay, hidden);
     }
     HideUnlistedOfProgramRules(options, desktop, snapshot, listed, hidden);
     return hidden;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -57,8 +58,12 @@ bool HideTarget(const TWindowEntry& entry, TDesktopPort& desktop);
 // returns those that were on the screen: a target that its own
 // program kept hidden gets its hide all the same but is not among them, since nothing of ours
 // should ever bring it up.
+// A target among showsOnTheirWay (the windows a show just brought back, whose programs may not
+// have taken that command yet) counts as on the screen as it was, though it is not there yet:
+// its hide comes after its show, and a quick second press must not lose it.
 std::vector<TTakenDown> HideTargets(const TEngineOptions& options, TDesktopPort& desktop,
-                                    TShellHostPort& shellHost);
+                                    TShellHostPort& shellHost,
+                                    std::span<const TTakenDown> showsOnTheirWay = {});
 
 // Brings back the given windows (each one still there) as the hide found them: their state,
 // their stacking order among themselves, the focus; messenger chat windows last, in front. With

@@ -11,13 +11,15 @@ constexpr unsigned kCtrlModifier = 1u << 1;
 constexpr unsigned kAltModifier = 1u << 2;
 
 // A window handle alone may name another program's window by now; the process must match too.
-void ShowRecorded(const TEngineOptions& options, TDesktopPort& desktop,
-                  const std::vector<THiddenWindow>& recorded) {
+// Returns the windows it brought back.
+std::vector<TTakenDown> ShowRecorded(const TEngineOptions& options, TDesktopPort& desktop,
+                                     const std::vector<THiddenWindow>& recorded) {
     std::vector<TTakenDown> stillThere;
     for (const THiddenWindow& window : recorded)
         if (desktop.WindowProcess(window.handle) == window.process)
             stillThere.push_back({window.handle, window.look});
     ShowTakenDown(options, desktop, stillThere);
+    return stillThere;
 }
 } // namespace
 
@@ -75,9 +77,13 @@ void TTrigger::SysHotKeyHotKey() {
     std::vector<TTakenDown> hidden;
     if (show) {
         ownWindows_.BringBackWhatWentDown();
-        ShowRecorded(options_, desktop_, recorded_);
+        lastShown_ = ShowRecorded(options_, desktop_, recorded_);
+        lastShownAt_ = Clock ? Clock() : 0;
     } else {
-        hidden = HideTargets(options_, desktop_, ownWindows_);
+        const bool showsMayBeOnTheirWay = Clock && Clock() - lastShownAt_ < kShowsOnTheirWayMs;
+        hidden = HideTargets(options_, desktop_, ownWindows_,
+                             showsMayBeOnTheirWay ? lastShown_ : std::vector<TTakenDown>{});
+        lastShown_.clear();
     }
     WindowsShown_ = show;
     KeepRecord(hidden);

@@ -2,6 +2,7 @@
 // The trigger: the hotkey's handler, which the mouse corner calls as well. It flips between
 // hiding and showing, runs the page or program action after a hide, and takes the volume down
 // and back up around both directions.
+#include <cstdint>
 #include <functional>
 
 #include "engine/DesktopPort.h"
@@ -50,6 +51,11 @@ public:
     bool WindowsShown() const noexcept { return WindowsShown_; }
     // Runs after every toggle, so the new-window watcher can wake up or go to sleep.
     std::function<void()> OnToggled;
+    // Milliseconds of a steady clock. Without it a hide counts only what it sees on the screen.
+    std::function<std::uint64_t()> Clock;
+    // How long after a show a hide still counts the windows that show brought back as on the
+    // screen, though their programs may not have taken the command yet (a busy machine).
+    static constexpr std::uint64_t kShowsOnTheirWayMs = 3000;
     int SavedVolume() const noexcept { return SavedVolume_; }
 
 private:
@@ -91,6 +97,8 @@ private:
     bool stopped_ = false;
     THiddenRecordStore* record_ = nullptr;
     std::vector<THiddenWindow> recorded_;
+    std::vector<TTakenDown> lastShown_;
+    std::uint64_t lastShownAt_ = 0;
 };
 
 } // namespace glimra

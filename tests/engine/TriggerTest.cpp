@@ -1,5 +1,7 @@
 #include "engine/Trigger.h"
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "FakeDesktop.h"
@@ -103,6 +105,27 @@ TEST_F(Trigger, TheShowBringsBackOnlyWhatTheHideTookDown) {
     EXPECT_EQ(Press(), (TEvents{"hide:7", "hide:8", "hide:9", "hide:10", "hide:12", "hide:11"}));
     EXPECT_EQ(Press(), (TEvents{"show:7", "top:7", "show:8", "top:8", "show:10", "top:10",
                                 "show:12", "top:12", "show:11", "top:11"}));
+}
+
+// A press soon after a show may find windows whose programs have not taken the show yet: they
+// still count as on the screen, as they were, so the next show brings them back. Once the show
+// is long past, a window off the screen is one its program took down, and stays down.
+TEST_F(Trigger, AQuickHideAfterAShowKeepsTheWindowsStillComing) {
+    std::uint64_t now = 10'000;
+    trigger.Clock = [&] { return now; };
+    desktop.windows.push_back(Window(8, "iexplore.exe", "IEFrame", "Daum"));
+    desktop.processes[8] = {80, 1000};
+    desktop.states[8] = TWindowShowState::kMaximized;
+    EXPECT_EQ(Press(), (TEvents{"hide:7", "hide:8"}));
+    desktop.offScreen = {7, 8}; // the hide has gone through
+    EXPECT_EQ(Press(), (TEvents{"show:7", "top:7", "as-is:8", "top:8"}));
+    now += 200; // the programs have not taken the show yet
+    EXPECT_EQ(Press(), (TEvents{"hide:7", "hide:8"}));
+    EXPECT_EQ(Press(), (TEvents{"show:7", "top:7", "as-is:8", "top:8"}));
+    desktop.offScreen = {8}; // its program took it down itself since
+    now += TTrigger::kShowsOnTheirWayMs;
+    EXPECT_EQ(Press(), (TEvents{"hide:7", "hide:8"}));
+    EXPECT_EQ(Press(), (TEvents{"show:7", "top:7"}));
 }
 
 // The show undoes exactly what the hide did to the program's own windows and tray icon, once,

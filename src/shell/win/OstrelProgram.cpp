@@ -103,6 +103,7 @@ void TOstrelProgram::CreateEngine() {
             ReportApplicationError(&error, [] { return std::string("hidden-windows record"); });
         });
     trigger_->SetHiddenRecord(hiddenRecord_.get());
+    trigger_->Clock = [] { return static_cast<std::uint64_t>(GetTickCount64()); };
     mouseWatcher_ =
         std::make_unique<TMouseWatcher>(options_.Engine(), desktop_, *trigger_, mouseTimerSwitch_);
     newWindowWatcher_ = std::make_unique<TNewWindowWatcher>(options_.Engine(), desktop_, *trigger_,
