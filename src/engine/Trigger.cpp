@@ -11,13 +11,13 @@ constexpr unsigned kCtrlModifier = 1u << 1;
 constexpr unsigned kAltModifier = 1u << 2;
 
 // A window handle alone may name another program's window by now; the process must match too.
-void ShowRecorded(const TEngineOptions& options, TDesktopPort& desktop,
-                  const std::vector<THiddenWindow>& recorded) {
+TShownWindows ShowRecorded(const TEngineOptions& options, TDesktopPort& desktop,
+                           const std::vector<THiddenWindow>& recorded) {
     std::vector<TTakenDown> stillThere;
     for (const THiddenWindow& window : recorded)
         if (desktop.WindowProcess(window.handle) == window.process)
             stillThere.push_back({window.handle, window.look});
-    ShowTakenDown(options, desktop, stillThere);
+    return ShowTakenDown(options, desktop, stillThere);
 }
 } // namespace
 
@@ -26,13 +26,14 @@ unsigned TriggerModifiers(const TEngineOptions& options) {
            (options.chkAlt1 ? kAltModifier : 0u);
 }
 
-void RestoreWindowsLeftHidden(const TEngineOptions& options, TDesktopPort& desktop,
-                              THiddenRecordStore& record) {
+TShownWindows RestoreWindowsLeftHidden(const TEngineOptions& options, TDesktopPort& desktop,
+                                       THiddenRecordStore& record) {
     const std::optional<std::string> text = record.Read();
     if (!text)
-        return;
-    ShowRecorded(options, desktop, ParseHiddenRecord(*text));
+        return {};
+    TShownWindows shown = ShowRecorded(options, desktop, ParseHiddenRecord(*text));
     record.Remove();
+    return shown;
 }
 
 void TTrigger::TOwnWindowsNote::SetTrayIconActive(bool active) {
@@ -75,8 +76,9 @@ void TTrigger::SysHotKeyHotKey() {
     std::vector<TTakenDown> hidden;
     if (show) {
         ownWindows_.BringBackWhatWentDown();
-        ShowRecorded(options_, desktop_, recorded_);
+        FollowUp(ShowRecorded(options_, desktop_, recorded_));
     } else {
+        StopFollowUp(); // no raise of ours may come after the hide's commands
         hidden = HideTargets(options_, desktop_, ownWindows_);
     }
     WindowsShown_ = show;
@@ -137,7 +139,22 @@ void TTrigger::NoteHidden(WindowHandle handle) {
 
 void TTrigger::RestoreWindowsLeftHidden() {
     if (record_)
-        glimra::RestoreWindowsLeftHidden(options_, desktop_, *record_);
+        FollowUp(glimra::RestoreWindowsLeftHidden(options_, desktop_, *record_));
+}
+
+void TTrigger::StopForQuit() {
+    stopped_ = true;
+    StopFollowUp();
+}
+
+void TTrigger::FollowUp(const TShownWindows& shown) {
+    if (followUp_)
+        followUp_->Start(shown);
+}
+
+void TTrigger::StopFollowUp() {
+    if (followUp_)
+        followUp_->Stop();
 }
 
 // As the hotkey's show, but whatever the tray menu's switch says: the program is going, and
@@ -148,6 +165,7 @@ void TTrigger::ShowBeforeQuit() {
     const std::vector<THiddenWindow> hidden = recorded_;
     WindowsShown_ = true;
     recorded_.clear();
+    // No follow-up: the program ends before its first look could come.
     ShowRecorded(options_, desktop_, hidden);
     if (record_)
         record_->Remove();

@@ -27,6 +27,9 @@ namespace {
 // wineserver).
 constexpr UINT kNewWindowPeriodMs = 80;
 constexpr UINT kMousePeriodMs = 100;
+// The looks at the stacking order after a show: often enough that a window a slow program put
+// out of place is back in its place before the user has taken in the screen.
+constexpr UINT kShowOrderPeriodMs = 100;
 // How often a trigger key that another program holds is asked for again.
 constexpr UINT kHotKeyRetryMs = 3000;
 
@@ -48,6 +51,7 @@ TOstrelProgram::TOstrelProgram(TApplication& application, TOstrelSettings settin
       frm_temp_(application.Handle(), options_),
       NewWinDetectTimer(engineWindow_, kNewWindowPeriodMs, [this] { newWindowWatcher_->Tick(); }),
       MouseDetectTimer(engineWindow_, kMousePeriodMs, [this] { mouseWatcher_->Tick(); }),
+      ShowOrderTimer(engineWindow_, kShowOrderPeriodMs, [this] { stackingFollowUp_->Tick(); }),
       HotKeyRetryTimer(engineWindow_, kHotKeyRetryMs,
                        [this] { hotKeyBinding_->RetryTimerTimer(); }) {
     application_.SetTitle("Glimra");
@@ -103,6 +107,8 @@ void TOstrelProgram::CreateEngine() {
             ReportApplicationError(&error, [] { return std::string("hidden-windows record"); });
         });
     trigger_->SetHiddenRecord(hiddenRecord_.get());
+    stackingFollowUp_ = std::make_unique<TStackingFollowUp>(desktop_, showOrderTimerSwitch_);
+    trigger_->SetStackingFollowUp(stackingFollowUp_.get());
     mouseWatcher_ =
         std::make_unique<TMouseWatcher>(options_.Engine(), desktop_, *trigger_, mouseTimerSwitch_);
     newWindowWatcher_ = std::make_unique<TNewWindowWatcher>(options_.Engine(), desktop_, *trigger_,
