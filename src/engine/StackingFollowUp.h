@@ -29,6 +29,9 @@ public:
     // where the order is wrong, queues the raises that put it right.
     void Tick();
 
+    // The pace of the looks: often enough that a window a slow program put out of place is back
+    // in its place before the user has taken in the screen.
+    static constexpr unsigned kLookPeriodMs = 100;
     // The looks after a show, at most; each is one walk over the top-level windows and one
     // style read of each window followed. Enough for programs that take their commands a second
     // or two late; a program slower than that keeps the place it takes.

@@ -27,9 +27,6 @@ namespace {
 // wineserver).
 constexpr UINT kNewWindowPeriodMs = 80;
 constexpr UINT kMousePeriodMs = 100;
-// The looks at the stacking order after a show: often enough that a window a slow program put
-// out of place is back in its place before the user has taken in the screen.
-constexpr UINT kShowOrderPeriodMs = 100;
 // How often a trigger key that another program holds is asked for again.
 constexpr UINT kHotKeyRetryMs = 3000;
 
@@ -51,7 +48,8 @@ TOstrelProgram::TOstrelProgram(TApplication& application, TOstrelSettings settin
       frm_temp_(application.Handle(), options_),
       NewWinDetectTimer(engineWindow_, kNewWindowPeriodMs, [this] { newWindowWatcher_->Tick(); }),
       MouseDetectTimer(engineWindow_, kMousePeriodMs, [this] { mouseWatcher_->Tick(); }),
-      ShowOrderTimer(engineWindow_, kShowOrderPeriodMs, [this] { stackingFollowUp_->Tick(); }),
+      ShowOrderTimer(engineWindow_, TStackingFollowUp::kLookPeriodMs,
+                     [this] { stackingFollowUp_->Tick(); }),
       HotKeyRetryTimer(engineWindow_, kHotKeyRetryMs,
                        [this] { hotKeyBinding_->RetryTimerTimer(); }) {
     application_.SetTitle("Glimra");
