@@ -53,6 +53,25 @@ bool BackFirst(const TTakenDown& a, const TTakenDown& b) {
     return StackKey(b) < StackKey(a);
 }
 
+// A window with the command that brings it back.
+using TShowStep = std::pair<const TTakenDown*, TShowCommand>;
+
+// The order the show's raises and its activation leave: the last raised in front, the focused
+// window before all. A window without a place from the hide is left out: nothing says where it
+// belongs.
+std::vector<WindowHandle> FrontFirstWithPlaces(const std::vector<TShowStep>& backFirst,
+                                               std::optional<WindowHandle> focused) {
+    std::vector<WindowHandle> frontFirst;
+    if (focused)
+        frontFirst.push_back(*focused);
+    for (auto it = backFirst.rbegin(); it != backFirst.rend(); ++it) {
+        const TTakenDown& window = *it->first;
+        if (window.handle != focused && window.look.stackRank != TWindowLook::kUnknownRank)
+            frontFirst.push_back(window.handle);
+    }
+    return frontFirst;
+}
+
 void ShowAllMinimized(std::vector<TTakenDown> windows, TDesktopPort& desktop) {
     std::stable_sort(windows.begin(), windows.end(), FrontFirst);
     for (const TTakenDown& window : windows)
@@ -156,35 +175,40 @@ std::vector<TTakenDown> HideTargets(const TEngineOptions& options, TDesktopPort&
     return hidden;
 }
 
-void ShowTakenDown(const TEngineOptions& options, TDesktopPort& desktop,
-                   const std::vector<TTakenDown>& windows) {
+TShownWindows ShowTakenDown(const TEngineOptions& options, TDesktopPort& desktop,
+                            const std::vector<TTakenDown>& windows) {
+    TShownWindows shown;
+    for (const TTakenDown& window : windows)
+        shown.all.push_back(window.handle);
     if (options.ShowStateRadio2) {
         ShowAllMinimized(windows, desktop);
-        return;
+        return shown;
     }
     // Taking a window down brings the next one to the front, so the hide leaves the stacking
     // order changed; each window is raised after its show, from the back, and the programs take
     // their commands about in the order given. Nothing surer is there without waiting on the
     // programs: a command to put a window behind another runs whenever its program gets to it,
-    // and may find that other one anywhere by then.
+    // and may find that other one anywhere by then. What a slow program leaves out of place, the
+    // follow-up puts right.
     std::vector<TTakenDown> backFirst = windows;
     std::stable_sort(backFirst.begin(), backFirst.end(), BackFirst);
-    std::vector<std::pair<WindowHandle, TShowCommand>> showOrder, chats;
-    std::optional<WindowHandle> focused;
+    std::vector<TShowStep> showOrder, chats;
     for (const TTakenDown& window : backFirst) {
         const TWindowEntry entry = desktop.Identify(window.handle);
         if (window.look.focused)
-            focused = window.handle;
+            shown.focused = window.handle;
         (IsWatchedChatWindow(entry) ? chats : showOrder)
-            .emplace_back(window.handle, ShowCommandFor(window, entry));
+            .emplace_back(&window, ShowCommandFor(window, entry));
     }
     showOrder.insert(showOrder.end(), chats.begin(), chats.end()); // chat windows in front
-    for (const auto& [handle, command] : showOrder) {
-        desktop.ShowWindow(handle, command);
-        desktop.RaiseWindow(handle);
+    for (const auto& [window, command] : showOrder) {
+        desktop.ShowWindow(window->handle, command);
+        desktop.RaiseWindow(window->handle);
     }
-    if (focused)
-        desktop.Activate(*focused);
+    if (shown.focused)
+        desktop.Activate(*shown.focused);
+    shown.frontFirst = FrontFirstWithPlaces(showOrder, shown.focused);
+    return shown;
 }
 
 } // namespace glimra

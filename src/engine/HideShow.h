@@ -65,10 +65,19 @@ std::vector<TTakenDown> HideTargets(const TEngineOptions& options, TDesktopPort&
                                     TShellHostPort& shellHost,
                                     std::span<const TTakenDown> showsOnTheirWay = {});
 
+// What a show gave its commands to, for the follow-up that makes its stacking order sure.
+struct TShownWindows {
+    std::vector<WindowHandle> all;
+    // Those that had a place in the stacking order at the hide, the frontmost first, as the show
+    // means to leave them: the focused one, the chat windows, then the others.
+    std::vector<WindowHandle> frontFirst;
+    std::optional<WindowHandle> focused; // the one the show gives the focus to
+};
+
 // Brings back the given windows (each one still there) as the hide found them: their state,
 // their stacking order among themselves, the focus; messenger chat windows last, in front. With
-// the taskbar choice every one comes back minimized instead.
-void ShowTakenDown(const TEngineOptions& options, TDesktopPort& desktop,
-                   const std::vector<TTakenDown>& windows);
+// the taskbar choice every one comes back minimized instead, in no order to keep.
+TShownWindows ShowTakenDown(const TEngineOptions& options, TDesktopPort& desktop,
+                            const std::vector<TTakenDown>& windows);
 
 } // namespace glimra

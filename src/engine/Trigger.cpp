@@ -11,15 +11,18 @@ constexpr unsigned kCtrlModifier = 1u << 1;
 constexpr unsigned kAltModifier = 1u << 2;
 
 // A window handle alone may name another program's window by now; the process must match too.
-// Returns the windows it brought back.
-std::vector<TTakenDown> ShowRecorded(const TEngineOptions& options, TDesktopPort& desktop,
-                                     const std::vector<THiddenWindow>& recorded) {
+std::vector<TTakenDown> StillThere(const TDesktopPort& desktop,
+                                   const std::vector<THiddenWindow>& recorded) {
     std::vector<TTakenDown> stillThere;
     for (const THiddenWindow& window : recorded)
         if (desktop.WindowProcess(window.handle) == window.process)
             stillThere.push_back({window.handle, window.look});
-    ShowTakenDown(options, desktop, stillThere);
     return stillThere;
+}
+
+TShownWindows ShowRecorded(const TEngineOptions& options, TDesktopPort& desktop,
+                           const std::vector<THiddenWindow>& recorded) {
+    return ShowTakenDown(options, desktop, StillThere(desktop, recorded));
 }
 } // namespace
 
@@ -28,13 +31,14 @@ unsigned TriggerModifiers(const TEngineOptions& options) {
            (options.chkAlt1 ? kAltModifier : 0u);
 }
 
-void RestoreWindowsLeftHidden(const TEngineOptions& options, TDesktopPort& desktop,
-                              THiddenRecordStore& record) {
+TShownWindows RestoreWindowsLeftHidden(const TEngineOptions& options, TDesktopPort& desktop,
+                                       THiddenRecordStore& record) {
     const std::optional<std::string> text = record.Read();
     if (!text)
-        return;
-    ShowRecorded(options, desktop, ParseHiddenRecord(*text));
+        return {};
+    TShownWindows shown = ShowRecorded(options, desktop, ParseHiddenRecord(*text));
     record.Remove();
+    return shown;
 }
 
 void TTrigger::TOwnWindowsNote::SetTrayIconActive(bool active) {
@@ -77,9 +81,11 @@ void TTrigger::SysHotKeyHotKey() {
     std::vector<TTakenDown> hidden;
     if (show) {
         ownWindows_.BringBackWhatWentDown();
-        lastShown_ = ShowRecorded(options_, desktop_, recorded_);
+        lastShown_ = StillThere(desktop_, recorded_);
         lastShownAt_ = Clock ? Clock() : 0;
+        FollowUp(ShowTakenDown(options_, desktop_, lastShown_));
     } else {
+        StopFollowUp(); // no raise of ours may come after the hide's commands
         const bool showsMayBeOnTheirWay = Clock && Clock() - lastShownAt_ < kShowsOnTheirWayMs;
         hidden = HideTargets(options_, desktop_, ownWindows_,
                              showsMayBeOnTheirWay ? lastShown_ : std::vector<TTakenDown>{});
@@ -143,7 +149,22 @@ void TTrigger::NoteHidden(WindowHandle handle) {
 
 void TTrigger::RestoreWindowsLeftHidden() {
     if (record_)
-        glimra::RestoreWindowsLeftHidden(options_, desktop_, *record_);
+        FollowUp(glimra::RestoreWindowsLeftHidden(options_, desktop_, *record_));
+}
+
+void TTrigger::StopForQuit() {
+    stopped_ = true;
+    StopFollowUp();
+}
+
+void TTrigger::FollowUp(const TShownWindows& shown) {
+    if (followUp_)
+        followUp_->Start(shown);
+}
+
+void TTrigger::StopFollowUp() {
+    if (followUp_)
+        followUp_->Stop();
 }
 
 // As the hotkey's show, but whatever the tray menu's switch says: the program is going, and
@@ -154,6 +175,7 @@ void TTrigger::ShowBeforeQuit() {
     const std::vector<THiddenWindow> hidden = recorded_;
     WindowsShown_ = true;
     recorded_.clear();
+    // No follow-up: the program ends before its first look could come.
     ShowRecorded(options_, desktop_, hidden);
     if (record_)
         record_->Remove();

@@ -9,6 +9,7 @@
 #include "engine/EngineOptions.h"
 #include "engine/HiddenRecord.h"
 #include "engine/HideShow.h"
+#include "engine/StackingFollowUp.h"
 
 namespace glimra {
 
@@ -17,9 +18,9 @@ unsigned TriggerModifiers(const TEngineOptions& options);
 
 // Of what a run that ended without showing left hidden (killed, or crashed), brings back what
 // its next show would have shown, as its show would have: the windows that still belong to the
-// same processes. Then drops the record.
-void RestoreWindowsLeftHidden(const TEngineOptions& options, TDesktopPort& desktop,
-                              THiddenRecordStore& record);
+// same processes. Then drops the record. Returns what it showed.
+TShownWindows RestoreWindowsLeftHidden(const TEngineOptions& options, TDesktopPort& desktop,
+                                       THiddenRecordStore& record);
 
 class TTrigger {
 public:
@@ -30,6 +31,8 @@ public:
     void SysHotKeyHotKey();
     // Where the trigger keeps the record of what its hide took down; none by default.
     void SetHiddenRecord(THiddenRecordStore* store) noexcept { record_ = store; }
+    // What makes sure of the stacking order after each show; none by default.
+    void SetStackingFollowUp(TStackingFollowUp* followUp) noexcept { followUp_ = followUp; }
     // A window hidden while the targets are hidden, by other means than the pass (the
     // new-window watcher): it joins the record, with the state it has.
     void NoteHidden(WindowHandle handle);
@@ -39,7 +42,7 @@ public:
     void RestoreWindowsLeftHidden();
     // The program is going to end: from now on neither the hotkey nor the mouse corner does
     // anything, and nothing more joins the record. For good: a quit cannot be taken back.
-    void StopForQuit() noexcept { stopped_ = true; }
+    void StopForQuit();
     bool Stopped() const noexcept { return stopped_; }
     // Before the program ends on request: brings back, as the next show would, what the last
     // hide took down (and the new-window watcher since), where it still belongs to the same
@@ -79,6 +82,8 @@ private:
     void RunHideAction();
     void SwitchSound();
     void KeepRecord(const std::vector<TTakenDown>& hidden);
+    void FollowUp(const TShownWindows& shown);
+    void StopFollowUp();
     // Adds the window with its process to the record in memory; false when it was there already,
     // its process cannot be told, or the record is full.
     bool Remember(const TTakenDown& window);
@@ -96,6 +101,7 @@ private:
     bool soundLeftAloneAtHide_ = false;
     bool stopped_ = false;
     THiddenRecordStore* record_ = nullptr;
+    TStackingFollowUp* followUp_ = nullptr;
     std::vector<THiddenWindow> recorded_;
     std::vector<TTakenDown> lastShown_;
     std::uint64_t lastShownAt_ = 0;

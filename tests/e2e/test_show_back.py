@@ -92,7 +92,10 @@ class ShowBackTest(EngineTest):
         wprobe("activate", hex(bystander))
         test_engine.MouseCornerTest.arrive_again_in_corner(self, windows)
         wait_until(lambda: foreground() == windows["second"], "the focus back on the second")
-        self.assertEqual(order(), before)
+        # The programs take the show's raises in their own time; a late one is put right after.
+        wait_until(lambda: order() == before,
+                   lambda: f"the order of before the hide, {before}; now {order()}")
+        self.assertEqual(foreground(), windows["second"])
 
 
 if __name__ == "__main__":

@@ -24,7 +24,7 @@ protected:
     }
     TEvents Show(const std::vector<TTakenDown>& windows) {
         events.clear();
-        ShowTakenDown(options, desktop, windows);
+        lastShow = ShowTakenDown(options, desktop, windows);
         return events;
     }
 
@@ -33,6 +33,7 @@ protected:
     TFakeDesktop desktop{events};
     TFakeShellHost shell{events};
     std::vector<TTakenDown> taken;
+    TShownWindows lastShow;
 };
 
 TEST_F(HideShow, HidesTargetsInListOrderWithThreeStepPlayers) {
@@ -208,9 +209,13 @@ TEST_F(HideShow, StackingOrderAndFocusComeBack) {
     EXPECT_EQ(Show(windows),
               (TEvents{"show:6", "top:6", "show:1", "top:1", "show:4", "top:4", "show:2", "top:2",
                        "show:3", "top:3", "show:5", "top:5", "focus:2"}));
+    // The order that leaves, for the follow-up to keep: nothing says where 6 belongs.
+    EXPECT_EQ(lastShow.frontFirst, (std::vector<WindowHandle>{2, 5, 3, 4, 1}));
+    EXPECT_EQ(lastShow.focused, 2u);
     // The taskbar choice minimizes them, front to back, and gives no focus.
     options.ShowStateRadio2 = true;
     EXPECT_EQ(Show(windows), (TEvents{"min:5", "min:2", "min:4", "min:3", "min:1", "min:6"}));
+    EXPECT_TRUE(lastShow.frontFirst.empty());
 }
 
 } // namespace

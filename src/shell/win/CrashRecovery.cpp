@@ -87,6 +87,27 @@ void InstallOstrelCrashReport() {
     }
 }
 
+namespace {
+
+// This run has no window and no timer: it waits between the looks itself. Only its own end
+// waits so, never another program.
+class TNoTimer final : public TTimerSwitch {
+public:
+    void SetEnabled(bool) override {}
+};
+
+void FollowStackingOrder(TDesktopPort& desktop, const TShownWindows& shown) {
+    TNoTimer timer;
+    TStackingFollowUp followUp(desktop, timer);
+    followUp.Start(shown);
+    while (followUp.Running()) {
+        Sleep(TStackingFollowUp::kLookPeriodMs);
+        followUp.Tick();
+    }
+}
+
+} // namespace
+
 int RestoreWindowsLeftHiddenAndEnd() {
     try {
         TOptionsModel options;
@@ -95,7 +116,7 @@ int RestoreWindowsLeftHiddenAndEnd() {
         TWinList windows;
         TWinDesktop desktop(windows);
         THiddenRecordFile record(HiddenRecordFilePath(), [](const std::exception&) {});
-        RestoreWindowsLeftHidden(options.Engine(), desktop, record);
+        FollowStackingOrder(desktop, RestoreWindowsLeftHidden(options.Engine(), desktop, record));
     } catch (...) {
         // The record stays for the next start.
     }

@@ -48,6 +48,8 @@ TOstrelProgram::TOstrelProgram(TApplication& application, TOstrelSettings settin
       frm_temp_(application.Handle(), options_),
       NewWinDetectTimer(engineWindow_, kNewWindowPeriodMs, [this] { newWindowWatcher_->Tick(); }),
       MouseDetectTimer(engineWindow_, kMousePeriodMs, [this] { mouseWatcher_->Tick(); }),
+      ShowOrderTimer(engineWindow_, TStackingFollowUp::kLookPeriodMs,
+                     [this] { stackingFollowUp_->Tick(); }),
       HotKeyRetryTimer(engineWindow_, kHotKeyRetryMs,
                        [this] { hotKeyBinding_->RetryTimerTimer(); }) {
     application_.SetTitle("Glimra");
@@ -104,6 +106,8 @@ void TOstrelProgram::CreateEngine() {
         });
     trigger_->SetHiddenRecord(hiddenRecord_.get());
     trigger_->Clock = [] { return static_cast<std::uint64_t>(GetTickCount64()); };
+    stackingFollowUp_ = std::make_unique<TStackingFollowUp>(desktop_, showOrderTimerSwitch_);
+    trigger_->SetStackingFollowUp(stackingFollowUp_.get());
     mouseWatcher_ =
         std::make_unique<TMouseWatcher>(options_.Engine(), desktop_, *trigger_, mouseTimerSwitch_);
     newWindowWatcher_ = std::make_unique<TNewWindowWatcher>(options_.Engine(), desktop_, *trigger_,

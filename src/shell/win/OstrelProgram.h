@@ -101,13 +101,16 @@ private:
     TWinVolume volumePort_;
     TTimer NewWinDetectTimer;
     TTimer MouseDetectTimer;
+    TTimer ShowOrderTimer;
     TTimer HotKeyRetryTimer;
     TTimerSwitchOf newWindowTimerSwitch_{NewWinDetectTimer};
     TTimerSwitchOf mouseTimerSwitch_{MouseDetectTimer};
+    TTimerSwitchOf showOrderTimerSwitch_{ShowOrderTimer};
     TTimerSwitchOf hotKeyRetrySwitch_{HotKeyRetryTimer};
     std::unique_ptr<THotKeyBinding> hotKeyBinding_;
     std::unique_ptr<TTrigger> trigger_;
     std::unique_ptr<THiddenRecordFile> hiddenRecord_;
+    std::unique_ptr<TStackingFollowUp> stackingFollowUp_;
     std::unique_ptr<TMouseWatcher> mouseWatcher_;
     std::unique_ptr<TNewWindowWatcher> newWindowWatcher_;
 
