@@ -9,9 +9,9 @@
 namespace glimra {
 
 namespace {
-
 constexpr int ClassBufferSize = 100; // at most 99 characters
 constexpr int TitleBufferSize = 255; // at most 254 characters
+} // namespace
 
 // InternalGetWindowText reads the text the system keeps for the window. GetWindowText would
 // send WM_GETTEXT to a window of this process and so wait on its thread.
@@ -26,6 +26,8 @@ std::string WindowClass(HWND window) {
     const int n = GetClassNameW(window, buffer, ClassBufferSize);
     return WideToUtf8(std::wstring_view(buffer, n > 0 ? static_cast<size_t>(n) : 0));
 }
+
+namespace {
 
 bool HasTitle(HWND window) {
     wchar_t first[2] = {};

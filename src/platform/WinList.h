@@ -26,6 +26,11 @@ bool IsListedWindow(HWND window);
 // Every top-level window of the desktop, in Z order from the top.
 std::vector<HWND> TopLevelWindows();
 
+// The window's class and title as the window list reads them (at most 99 and 254 characters),
+// without waiting on the window's thread.
+std::string WindowClass(HWND window);
+std::string WindowTitle(HWND window);
+
 class TWinList {
 public:
     // Collects no more windows than this in one pass.

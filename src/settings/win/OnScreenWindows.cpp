@@ -12,21 +12,6 @@ namespace glimra {
 
 namespace {
 
-constexpr int kClassBufferSize = 100; // at most 99 characters
-constexpr int kTitleBufferSize = 255; // at most 254 characters, as the window list reads them
-
-std::string TitleOf(HWND window) {
-    wchar_t buffer[kTitleBufferSize] = {};
-    const int n = InternalGetWindowText(window, buffer, kTitleBufferSize);
-    return WideToUtf8(std::wstring_view(buffer, n > 0 ? static_cast<size_t>(n) : 0));
-}
-
-std::string ClassOf(HWND window) {
-    wchar_t buffer[kClassBufferSize] = {};
-    const int n = GetClassNameW(window, buffer, kClassBufferSize);
-    return WideToUtf8(std::wstring_view(buffer, n > 0 ? static_cast<size_t>(n) : 0));
-}
-
 struct TProcessFile {
     std::string path;
     std::string name;
@@ -59,8 +44,8 @@ std::vector<TOnScreenWindow> ReadOnScreenWindows() {
         GetWindowThreadProcessId(handle, &processId);
         window.ours = processId == ourProcess;
         window.toolWindow = (GetWindowLongPtrW(handle, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
-        window.className = ClassOf(handle);
-        window.title = TitleOf(handle);
+        window.className = WindowClass(handle);
+        window.title = WindowTitle(handle);
         if (!window.ours) {
             auto known = files.find(processId);
             if (known == files.end())
